@@ -1,0 +1,59 @@
+#include "composer.h"
+
+#include <exception>
+
+#include "slot_commands.h"
+
+namespace mivona {
+namespace {
+
+void ComposeMessage(MemoPad& pad) {
+  MemoText& m = pad.memo;
+  auto on = [&](std::size_t sw) { return pad.switches[sw]; };
+  auto filled = [&](Slot s) { return !pad.slot(s).Text().empty(); };
+  // Appends the slot's text with its prefix and suffix, then records it.
+  auto put = [&](Slot s, std::u16string_view before, std::u16string_view after) {
+    m.Append(before);
+    m.Append(pad.slot(s).Text());
+    m.Append(after);
+    RecordInHistory(pad.slot(s));
+  };
+
+  if (!m.Empty()) m.Append(kLineEnd);
+  m.Append(kSeparatorLine);
+  m.Append(kLineEnd);
+  if (on(kDateSwitch)) {
+    m.Append(pad.dateText);
+    m.Append(kLineEnd);
+  }
+  m.Append(kSeparatorLine);
+  m.Append(kLineEnd);
+
+  if (on(SwitchOf(kWho)) && filled(kWho)) put(kWho, u"", u"から");
+  // The recipient continues the caller's line whenever a caller is filled in,
+  // even when the caller's switch kept it out of the message.
+  if (on(SwitchOf(kWho2)) && filled(kWho2)) put(kWho2, filled(kWho) ? u"" : kLineEnd, u"に");
+  if (on(SwitchOf(kNotes)) && filled(kNotes)) put(kNotes, kLineEnd, u"の件で");
+  if (on(SwitchOf(kWhat)) && filled(kWhat)) put(kWhat, kLineEnd, u"");
+  if (on(SwitchOf(kWhich)) && filled(kWhich)) put(kWhich, kLineEnd, u"");
+  // Likewise the request continues the party's line whenever a party is filled in.
+  if (on(SwitchOf(kDoing)) && filled(kDoing)) put(kDoing, filled(kWhich) ? u"" : kLineEnd, u"");
+  if (on(SwitchOf(kTel)) && filled(kTel)) put(kTel, std::u16string(kLineEnd) + u"連絡先：", u"");
+
+  m.Append(kLineEnd);
+  m.Append(kSeparatorLine);
+  m.Append(kLineEnd);
+}
+
+}  // namespace
+
+void AddMessage(MemoPad& pad, Dialogs& dialogs) {
+  if (!Confirm(dialogs, u"メモ内容にメッセージを追加しますか？")) return;
+  try {
+    ComposeMessage(pad);
+  } catch (const std::exception&) {
+    ReportFailure(dialogs, u"メモ内容にメッセージを追加できませんでした。", kIconCritical, kPlainTitle);
+  }
+}
+
+}  // namespace mivona

@@ -1,0 +1,13 @@
+#include "dialogs.h"
+
+namespace mivona {
+
+bool Confirm(Dialogs& dialogs, const std::u16string& question) {
+  return dialogs.MessageBox(question, kStyleConfirm, kConfirmTitle) == kYes;
+}
+
+int ReportFailure(Dialogs& dialogs, const std::u16string& message, int icon, const std::u16string& title) {
+  return dialogs.MessageBox(message, kStyleOk | icon, title);
+}
+
+}  // namespace mivona

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+namespace mivona {
+
+// Standard message box return values.
+enum ButtonCode : int { kOk = 1, kCancel = 2, kRetry = 4, kYes = 6, kNo = 7 };
+
+// Message box style values: buttons + icon + default button, as Windows adds them.
+enum MessageStyle : int {
+  kStyleOk = 0,
+  kStyleRetryCancel = 5,
+  kStyleYesNo = 4,
+  kIconCritical = 16,
+  kIconExclamation = 48,
+  kDefaultButton2 = 256,
+  kStyleConfirm = kStyleYesNo | kDefaultButton2,            // 260
+  kStyleDriveError = kStyleRetryCancel | kIconExclamation,  // 53
+};
+
+// Everything the program asks or tells in a modal box goes through here, so the
+// UI answers with real message boxes and tests with a scripted fake.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // Shows text in a modal box of the given style; returns the button code.
+  virtual int MessageBox(const std::u16string& text, int style, const std::u16string& title) = 0;
+};
+
+inline constexpr char16_t kConfirmTitle[] = u"Mivona ";  // the trailing space is part of it
+inline constexpr char16_t kPlainTitle[] = u"Mivona";
+
+// Asks a Yes/No question with No as the default; true only for Yes.
+bool Confirm(Dialogs& dialogs, const std::u16string& question);
+
+// Shows a failure with an OK button and the icon (kIconCritical or kIconExclamation).
+int ReportFailure(Dialogs& dialogs, const std::u16string& message, int icon, const std::u16string& title);
+
+}  // namespace mivona

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "phrase_slot.h"
+
+namespace mivona {
+
+inline constexpr char16_t kLineEnd[] = u"\r\n";
+
+// The seven phrase slots, in the order of the history file's sections and of
+// the composer's steps.
+enum Slot : std::size_t {
+  kWho = 0,    // cmbWho: the caller
+  kWho2 = 1,   // cmbWho2: the recipient
+  kNotes = 2,  // cmbNotes: the subject
+  kWhat = 3,   // cmbWhat: what happened
+  kWhich = 4,  // cmbWhich: the other party
+  kDoing = 5,  // cmbDoing: request or promise
+  kTel = 6,    // cmbTel: the contact
+};
+inline constexpr std::size_t kSlotCount = 7;
+// chkSelect(0) includes the date; chkSelect(i + 1) includes slot i.
+inline constexpr std::size_t kSwitchCount = 8;
+inline constexpr std::size_t kDateSwitch = 0;
+constexpr std::size_t SwitchOf(Slot slot) { return slot + 1; }
+
+inline constexpr char16_t kCheckAllOffCaption[] = u"チェック全解除";
+inline constexpr char16_t kCheckAllOnCaption[] = u"チェック全選択";
+inline constexpr char16_t kUnlockCaption[] = u"書き込み許可";
+inline constexpr char16_t kLockCaption[] = u"書き込み禁止";
+
+// The memo text. Line ends are CR LF. Besides the text it remembers how it
+// changed since a view last took the change, so the view can append what was
+// appended instead of reloading the whole memo.
+class MemoText {
+ public:
+  struct Change {
+    enum Kind { kNone, kAppended, kReplaced } kind = kNone;
+    std::size_t from = 0;  // kAppended: the appended text starts here
+  };
+
+  const std::u16string& Text() const { return text_; }
+  bool Empty() const { return text_.empty(); }
+  void Set(std::u16string text);
+  void Append(std::u16string_view text);
+  // Takes text the view already shows (the user's typing): no change is logged.
+  void SetFromView(std::u16string text);
+  Change TakeChange();
+
+ private:
+  std::u16string text_;
+  Change change_;
+};
+
+// The main window's state as data.
+struct MemoPad {
+  MemoText memo;            // txtTextHyouji
+  std::u16string dateText;  // txtDate
+  std::array<PhraseSlot, kSlotCount> slots;
+  std::array<bool, kSwitchCount> switches{true, true, true, true, true, true, true, true};
+
+  // The form-level variables. The four numeric ones only ever hold whole
+  // numbers and are compared exactly.
+  float hlp = 0;
+  std::u16string memoPath;
+  std::u16string candidatePath;
+  float lastAnswer = 0;
+  float writeLock = 1;
+  float allChecked = 1;
+
+  // Control states that the operations change.
+  std::u16string checkCaption = kCheckAllOffCaption;  // btnCheck
+  std::u16string fileEnableCaption = kUnlockCaption;  // btnFileEnable
+  bool saveEnabled = false;                           // btnSave
+
+  const std::u16string& FilePathText() const { return filePathText_; }
+  // Setting the path text is its Change: memoPath follows it.
+  void SetFilePathText(std::u16string text);
+
+  PhraseSlot& slot(Slot s) { return slots[s]; }
+  const PhraseSlot& slot(Slot s) const { return slots[s]; }
+
+ private:
+  std::u16string filePathText_;  // txtFileName
+};
+
+}  // namespace mivona

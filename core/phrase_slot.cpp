@@ -1,0 +1,51 @@
+#include "phrase_slot.h"
+
+#include <iterator>
+#include <stdexcept>
+
+namespace mivona {
+
+void PhraseSlot::AddEntry(std::u16string entry, std::size_t position) {
+  if (position > entries_.size()) throw std::out_of_range("AddEntry: position past the end");
+  edits_.push_back({ListEdit::kInsert, position, entry});
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(position), std::move(entry));
+  if (selection_ && *selection_ >= position) ++*selection_;
+}
+
+void PhraseSlot::AddEntry(std::u16string entry) { AddEntry(std::move(entry), entries_.size()); }
+
+void PhraseSlot::RemoveEntry(std::size_t position) {
+  if (position >= entries_.size()) throw std::out_of_range("RemoveEntry: no such entry");
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
+  edits_.push_back({ListEdit::kRemove, position, {}});
+  if (selection_) {
+    if (*selection_ == position)
+      selection_.reset();
+    else if (*selection_ > position)
+      --*selection_;
+  }
+}
+
+void PhraseSlot::Select(std::size_t index) {
+  if (index >= entries_.size()) throw std::out_of_range("Select: no such entry");
+  selection_ = index;
+  text_ = entries_[index];
+}
+
+std::vector<PhraseSlot::ListEdit> PhraseSlot::TakeListEdits() {
+  std::vector<ListEdit> taken;
+  taken.swap(edits_);
+  return taken;
+}
+
+void PhraseSlot::AppendEntries(std::vector<std::u16string> entries) {
+  if (entries_.empty())
+    entries_ = std::move(entries);
+  else
+    entries_.insert(entries_.end(), std::make_move_iterator(entries.begin()),
+                    std::make_move_iterator(entries.end()));
+  edits_.clear();
+  edits_.push_back({ListEdit::kReload, 0, {}});
+}
+
+}  // namespace mivona

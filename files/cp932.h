@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace mivona {
+
+// Code page 932 (Shift_JIS as Windows defines it), the encoding of every file
+// the program reads or writes. All conversion goes through these functions.
+
+// Bytes that are not valid code page 932 become U+FFFD, one per bad byte.
+std::u16string DecodeCp932(std::string_view bytes);
+
+// Characters that code page 932 cannot hold become "?", one per character.
+std::string EncodeCp932(std::u16string_view text);
+
+// The first `limit` distinct characters of text that code page 932 cannot
+// hold, in order of appearance (a surrogate pair counts as one character).
+std::u16string UnencodableCharacters(std::u16string_view text, std::size_t limit);
+
+}  // namespace mivona

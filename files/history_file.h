@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "memo_pad.h"
+
+namespace mivona {
+
+inline constexpr char kHistoryFileName[] = "Mivona.dat";
+
+using PhraseLists = std::array<std::vector<std::u16string>, kSlotCount>;
+
+// The history file's text: the seven lists in slot order, one entry a line,
+// a "," line between sections. Lines end in CR LF, a lone LF or a lone CR;
+// the last line needs no line end; lines after the seventh separator are ignored.
+PhraseLists ParsePhraseHistory(std::u16string_view text);
+std::u16string FormatPhraseHistory(const MemoPad& pad);
+
+enum class HistoryLoad { kLoaded, kMissing, kUnreadable };
+
+// Appends the file's entries to the seven lists; the slot texts stay as they are.
+HistoryLoad LoadPhraseHistory(MemoPad& pad, const std::string& path = kHistoryFileName);
+
+// Writes the seven lists, replacing the file whole or not at all. Each slot is
+// left showing its last entry. Returns false when the file could not be written.
+bool SavePhraseHistory(MemoPad& pad, const std::string& path = kHistoryFileName);
+
+}  // namespace mivona

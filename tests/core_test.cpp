@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "composer.h"
+#include "fake_dialogs.h"
+#include "memo_pad.h"
+#include "slot_commands.h"
+
+namespace mivona {
+namespace {
+
+using testing::FakeDialogs;
+
+const std::u16string kSep = kSeparatorLine;
+
+std::u16string Lines(std::initializer_list<std::u16string> lines) {
+  std::u16string text;
+  for (const auto& line : lines) text += line + u"\r\n";
+  return text;
+}
+
+void FillSlots(MemoPad& pad, std::array<std::u16string, kSlotCount> texts) {
+  for (std::size_t s = 0; s < kSlotCount; ++s) pad.slots[s].SetText(texts[s]);
+}
+
+TEST(AddMessage, WorkedExampleByteForByte) {
+  MemoPad pad;
+  pad.dateText = u"2026/12/13 9:05:07";
+  FillSlots(pad, {u"田中", u"山田", u"見積", u"電話がありました。", u"ABC社", u"に折り返しお電話ください。",
+                  u"内線12"});
+  FakeDialogs dialogs(kYes);
+  AddMessage(pad, dialogs);
+
+  EXPECT_EQ(pad.memo.Text(),
+            Lines({kSep, u"2026/12/13 9:05:07", kSep, u"田中から山田に", u"見積の件で", u"電話がありました。",
+                   u"ABC社に折り返しお電話ください。", u"連絡先：内線12", kSep}));
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0], (FakeDialogs::Shown{u"メモ内容にメッセージを追加しますか？", 260, u"Mivona "}));
+  for (std::size_t s = 0; s < kSlotCount; ++s) {
+    EXPECT_EQ(pad.slots[s].Entries(), std::vector<std::u16string>{pad.slots[s].Text()}) << "slot " << s;
+  }
+
+  // A second message opens with an empty line.
+  const std::u16string first = pad.memo.Text();
+  AddMessage(pad, dialogs);
+  EXPECT_EQ(pad.memo.Text().substr(0, first.size() + 2 + kSep.size()), first + u"\r\n" + kSep);
+  EXPECT_EQ(pad.slots[kWho].EntryCount(), 1u);
+}
+
+struct ComposeCase {
+  const char* name;
+  std::u16string memoBefore;
+  std::array<bool, kSwitchCount> switches;
+  std::array<std::u16string, kSlotCount> texts;
+  std::u16string expected;
+  std::vector<Slot> recorded;
+  std::u16string dateText = u"D";
+};
+
+void PrintTo(const ComposeCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr std::array<bool, kSwitchCount> kAllOn{true, true, true, true, true, true, true, true};
+constexpr std::array<bool, kSwitchCount> kAllOff{};
+std::array<bool, kSwitchCount> OnlyOn(std::initializer_list<std::size_t> on) {
+  std::array<bool, kSwitchCount> sw{};
+  for (auto i : on) sw[i] = true;
+  return sw;
+}
+
+class ComposeTable : public ::testing::TestWithParam<ComposeCase> {};
+
+TEST_P(ComposeTable, WritesAndRecords) {
+  const ComposeCase& c = GetParam();
+  MemoPad pad;
+  pad.dateText = c.dateText;
+  pad.memo.Set(c.memoBefore);
+  pad.switches = c.switches;
+  FillSlots(pad, c.texts);
+  FakeDialogs dialogs(kYes);
+  AddMessage(pad, dialogs);
+  EXPECT_EQ(pad.memo.Text(), c.expected);
+  for (std::size_t s = 0; s < kSlotCount; ++s) {
+    const bool recorded = std::find(c.recorded.begin(), c.recorded.end(), s) != c.recorded.end();
+    EXPECT_EQ(pad.slots[s].EntryCount(), recorded ? 1u : 0u) << "slot " << s;
+    EXPECT_EQ(pad.slots[s].Text(), c.texts[s]) << "slot " << s;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Composer, ComposeTable,
+                         ::testing::Values(ComposeCase{"AllSwitchesOff",
+                                                       u"",
+                                                       kAllOff,
+                                                       {u"a", u"b", u"c", u"d", u"e", u"f", u"g"},
+                                                       kSep + u"\r\n" + kSep + u"\r\n\r\n" + kSep + u"\r\n",
+                                                       {}},
+                                           ComposeCase{"EmptyDateStillWritesItsLine",
+                                                       u"",
+                                                       OnlyOn({0}),
+                                                       {},
+                                                       Lines({kSep, u"", kSep, u"", kSep}),
+                                                       {},
+                                                       u""},
+                                           ComposeCase{"RecipientWithoutCallerStartsANewLine",
+                                                       u"",
+                                                       OnlyOn({1, 2}),
+                                                       {u"", u"山田"},
+                                                       Lines({kSep, kSep, u"", u"山田に", kSep}),
+                                                       {kWho2}},
+                                           ComposeCase{"RecipientFollowsHeaderWhenCallerSwitchedOff",
+                                                       u"",
+                                                       OnlyOn({2}),
+                                                       {u"田中", u"山田"},
+                                                       Lines({kSep, kSep, u"山田に", kSep}),
+                                                       {kWho2}},
+                                           ComposeCase{"RequestWithoutPartyOnItsOwnLine",
+                                                       u"",
+                                                       OnlyOn({6}),
+                                                       {u"", u"", u"", u"", u"", u"お電話ください。"},
+                                                       Lines({kSep, kSep, u"", u"お電話ください。", kSep}),
+                                                       {kDoing}},
+                                           ComposeCase{"RequestJoinsWhenPartySwitchedOff",
+                                                       u"",
+                                                       OnlyOn({6}),
+                                                       {u"", u"", u"", u"", u"ABC社", u"お電話ください。"},
+                                                       Lines({kSep, kSep, u"お電話ください。", kSep}),
+                                                       {kDoing}},
+                                           ComposeCase{"SpacesCountAsFilled",
+                                                       u"",
+                                                       OnlyOn({1}),
+                                                       {u"  "},
+                                                       Lines({kSep, kSep, u"  から", kSep}),
+                                                       {kWho}},
+                                           ComposeCase{"EmptySlotsAreSkippedAndNotRecorded",
+                                                       u"",
+                                                       kAllOn,
+                                                       {u"", u"", u"", u"", u"", u"", u"内線5"},
+                                                       Lines({kSep, u"D", kSep, u"", u"連絡先：内線5", kSep}),
+                                                       {kTel}},
+                                           ComposeCase{"MemoWithoutLineEndGetsOne",
+                                                       u"memo",
+                                                       OnlyOn({}),
+                                                       {},
+                                                       u"memo\r\n" + Lines({kSep, kSep, u"", kSep}),
+                                                       {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AddMessage, NoChangesNothing) {
+  MemoPad pad;
+  pad.memo.Set(u"keep");
+  FillSlots(pad, {u"a", u"b", u"c", u"d", u"e", u"f", u"g"});
+  FakeDialogs dialogs(kNo);
+  AddMessage(pad, dialogs);
+  EXPECT_EQ(pad.memo.Text(), u"keep");
+  for (const auto& slot : pad.slots) EXPECT_EQ(slot.EntryCount(), 0u);
+  EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+TEST(AddMessage, LogsAnAppendForTheView) {
+  MemoPad pad;
+  pad.memo.Set(u"abc");
+  pad.memo.TakeChange();
+  FakeDialogs dialogs(kYes);
+  AddMessage(pad, dialogs);
+  const auto change = pad.memo.TakeChange();
+  EXPECT_EQ(change.kind, MemoText::Change::kAppended);
+  EXPECT_EQ(change.from, 3u);
+  EXPECT_EQ(pad.memo.TakeChange().kind, MemoText::Change::kNone);
+}
+
+// The history rule written out step by step with the slot's own operations.
+void RecordInHistoryLiterally(PhraseSlot& slot) {
+  slot.AddEntry(slot.Text(), 0);
+  const std::u16string t = slot.Text();
+  const std::size_t n = slot.EntryCount();
+  for (std::size_t i = 1; i <= n - 1; ++i) {
+    slot.Select(i);
+    if (slot.Entry(i) != t) {
+      slot.Select(0);
+    } else {
+      slot.RemoveEntry(0);
+      i = slot.EntryCount();
+    }
+  }
+}
+
+struct HistoryCase {
+  const char* name;
+  std::vector<std::u16string> before;
+  std::u16string text;
+  std::vector<std::u16string> after;
+};
+
+void PrintTo(const HistoryCase& c, std::ostream* os) { *os << c.name; }
+
+class HistoryRule : public ::testing::TestWithParam<HistoryCase> {};
+
+TEST_P(HistoryRule, LeavesListAndText) {
+  const HistoryCase& c = GetParam();
+  PhraseSlot slot;
+  for (const auto& e : c.before) slot.AddEntry(e);
+  slot.SetText(c.text);
+  RecordInHistory(slot);
+  EXPECT_EQ(slot.Entries(), c.after);
+  EXPECT_EQ(slot.Text(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, HistoryRule,
+    ::testing::Values(HistoryCase{"EmptyList", {}, u"A", {u"A"}},
+                      HistoryCase{"AlreadyAtBottom", {u"B", u"C"}, u"C", {u"B", u"C"}},
+                      HistoryCase{"NewGoesOnTop", {u"B", u"C"}, u"D", {u"D", u"B", u"C"}},
+                      HistoryCase{"HandEditedDuplicatesStay", {u"A", u"B", u"A"}, u"B", {u"A", u"B", u"A"}},
+                      HistoryCase{"DuplicateAtTop", {u"A", u"B", u"A"}, u"A", {u"A", u"B", u"A"}},
+                      HistoryCase{"CaseSensitive", {u"abc"}, u"ABC", {u"ABC", u"abc"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HistoryRule, MatchesTheLiteralLoopOnGeneratedLists) {
+  std::mt19937 rng(20261213);
+  const std::vector<std::u16string> alphabet{u"", u"A", u"B", u"田中", u"a", u" "};
+  auto pick = [&] { return alphabet[rng() % alphabet.size()]; };
+  for (int round = 0; round < 5000; ++round) {
+    PhraseSlot fast, literal;
+    const std::size_t size = rng() % 8;
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto e = pick();
+      fast.AddEntry(e);
+      literal.AddEntry(e);
+    }
+    if (size > 0 && rng() % 2) {
+      const std::size_t sel = rng() % size;
+      fast.Select(sel);
+      literal.Select(sel);
+    }
+    const auto text = rng() % 4 == 0 && size > 0 ? fast.Entry(rng() % size) : pick();
+    fast.SetText(text);
+    literal.SetText(text);
+
+    RecordInHistory(fast);
+    RecordInHistoryLiterally(literal);
+    ASSERT_EQ(fast.Entries(), literal.Entries()) << "round " << round;
+    ASSERT_EQ(fast.Text(), literal.Text()) << "round " << round;
+    ASSERT_EQ(fast.Selection(), literal.Selection()) << "round " << round;
+  }
+}
+
+TEST(PhraseSlot, SettingTheTextNeverSelects) {
+  PhraseSlot slot;
+  slot.AddEntry(u"A");
+  slot.AddEntry(u"B");
+  slot.SetText(u"B");
+  EXPECT_FALSE(slot.Selection().has_value());
+  slot.Select(0);
+  slot.SetText(u"B");
+  EXPECT_EQ(slot.Selection(), 0u);
+  EXPECT_EQ(slot.Text(), u"B");
+}
+
+TEST(PhraseSlot, RemovingAboveTheSelectionKeepsTextAndFollowsTheEntry) {
+  PhraseSlot slot;
+  for (auto e : {u"0", u"1", u"2", u"3"}) slot.AddEntry(e);
+  slot.Select(3);
+  slot.RemoveEntry(0);
+  EXPECT_EQ(slot.Text(), u"3");
+  EXPECT_EQ(slot.Selection(), 2u);
+  EXPECT_EQ(slot.Entry(2), u"3");
+}
+
+TEST(ClearPhraseSlots, EmptiesAllButTheContactAfterYes) {
+  MemoPad pad;
+  FillSlots(pad, {u"a", u"b", u"c", u"d", u"e", u"f", u"g"});
+  pad.slots[kWho].AddEntry(u"a");
+  pad.switches[3] = false;
+
+  FakeDialogs no(kNo);
+  ClearPhraseSlots(pad, no);
+  EXPECT_EQ(pad.slots[kWho].Text(), u"a");
+  ASSERT_EQ(no.shown.size(), 1u);
+  EXPECT_EQ(no.shown[0],
+            (FakeDialogs::Shown{u"選択欄に表示されているメッセージを消去しますか？", 260, u"Mivona "}));
+
+  FakeDialogs yes(kYes);
+  ClearPhraseSlots(pad, yes);
+  for (Slot s : {kWho, kWho2, kNotes, kWhat, kWhich, kDoing}) EXPECT_EQ(pad.slot(s).Text(), u"") << s;
+  EXPECT_EQ(pad.slot(kTel).Text(), u"g");
+  EXPECT_EQ(pad.slot(kWho).EntryCount(), 1u);
+  EXPECT_FALSE(pad.switches[3]);
+}
+
+TEST(ToggleAllSwitches, FollowsItsOwnFlagNotTheSwitches) {
+  MemoPad pad;
+  ToggleAllSwitches(pad);
+  EXPECT_EQ(pad.switches, kAllOff);
+  EXPECT_EQ(pad.checkCaption, u"チェック全選択");
+  EXPECT_EQ(pad.allChecked, 0.0f);
+  ToggleAllSwitches(pad);
+  EXPECT_EQ(pad.switches, kAllOn);
+  EXPECT_EQ(pad.checkCaption, u"チェック全解除");
+  EXPECT_EQ(pad.allChecked, 1.0f);
+
+  // Switches turned off by hand: the button still turns them off first.
+  pad.switches = kAllOff;
+  ToggleAllSwitches(pad);
+  EXPECT_EQ(pad.switches, kAllOff);
+  EXPECT_EQ(pad.checkCaption, u"チェック全選択");
+
+  pad.allChecked = 4;
+  pad.switches[2] = true;
+  ToggleAllSwitches(pad);
+  EXPECT_TRUE(pad.switches[2]);
+  EXPECT_EQ(pad.allChecked, 4.0f);
+}
+
+TEST(MemoPad, StartValues) {
+  MemoPad pad;
+  EXPECT_EQ(pad.switches, kAllOn);
+  EXPECT_EQ(pad.hlp, 0.0f);
+  EXPECT_EQ(pad.lastAnswer, 0.0f);
+  EXPECT_EQ(pad.writeLock, 1.0f);
+  EXPECT_EQ(pad.allChecked, 1.0f);
+  EXPECT_FALSE(pad.saveEnabled);
+  EXPECT_EQ(pad.fileEnableCaption, u"書き込み許可");
+  pad.SetFilePathText(u"/tmp/a.txt");
+  EXPECT_EQ(pad.memoPath, u"/tmp/a.txt");
+}
+
+}  // namespace
+}  // namespace mivona
