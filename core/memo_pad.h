@@ -77,6 +77,10 @@ struct MemoPad {
   std::u16string fileEnableCaption = kUnlockCaption;  // btnFileEnable
   bool saveEnabled = false;                           // btnSave
 
+  // Set when the history file exists but could not be read at start, so that
+  // the exit does not write empty lists over it.
+  bool keepHistoryFile = false;
+
   const std::u16string& FilePathText() const { return filePathText_; }
   // Setting the path text is its Change: memoPath follows it.
   void SetFilePathText(std::u16string text);

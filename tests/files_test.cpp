@@ -4,8 +4,11 @@
 #include <filesystem>
 
 #include "cp932.h"
+#include "fake_dialogs.h"
 #include "file_io.h"
 #include "history_file.h"
+#include "memo_file.h"
+#include "memo_path.h"
 #include "test_support.h"
 
 namespace mivona {
@@ -189,6 +192,170 @@ TEST(ReadRegularFile, RefusesWhatIsNotARegularFile) {
   EXPECT_EQ(ReadRegularFile("/dev/zero").status, ReadStatus::kNotRegular);
   EXPECT_EQ(ReadRegularFile(dir.path().string()).status, ReadStatus::kNotRegular);
   EXPECT_EQ(ReadRegularFile(dir / "none").status, ReadStatus::kMissing);
+}
+
+struct PathCase {
+  std::u16string folder, file;
+  char16_t separator;
+  std::u16string expected;
+};
+
+TEST(MemoPath, JoinsFolderAndFileUnlessTheFolderIsARoot) {
+  for (const PathCase& c : {
+           PathCase{u"C:\\memo", u"memo1.txt", u'\\', u"C:\\memo\\memo1.txt"},
+           PathCase{u"C:\\", u"memo1.txt", u'\\', u"C:\\memo1.txt"},
+           PathCase{u"C:\\memo", u"", u'\\', u"C:\\memo\\"},
+           PathCase{u"\\\\server\\share", u"a.txt", u'\\', u"\\\\server\\share\\a.txt"},
+           PathCase{u"/", u"memo1.txt", u'/', u"/memo1.txt"},
+           PathCase{u"/home/u", u"memo1.txt", u'/', u"/home/u/memo1.txt"},
+           PathCase{u"/home/u", u"", u'/', u"/home/u/"},
+           PathCase{u"/ab", u"c.txt", u'/', u"/ab/c.txt"},
+       }) {
+    EXPECT_EQ(JoinFolderAndFile(c.folder, c.file, c.separator), c.expected);
+  }
+}
+
+// A file browser that stands still: a folder, a selection and a count of re-reads.
+class FakeBrowser : public FileBrowser {
+ public:
+  std::u16string folder = u"/memo";
+  std::u16string file;
+  int rereads = 0;
+  std::vector<bool> driveAnswers;  // ShowSelectedDrive's results, in turn
+  int drivesSelectedBack = 0;
+
+  std::u16string FolderPath() const override { return folder; }
+  std::u16string SelectedFileName() const override { return file; }
+  void RereadFolder() override { ++rereads; }
+  bool ShowSelectedDrive() override {
+    const bool ok = driveAnswers.empty() || driveAnswers.front();
+    if (!driveAnswers.empty()) driveAnswers.erase(driveAnswers.begin());
+    return ok;
+  }
+  void SelectDriveOfFolder() override { ++drivesSelectedBack; }
+};
+
+TEST(MemoPath, FolderChangeAndFileClickSetThePath) {
+  MemoPad pad;
+  FakeBrowser browser;
+  FolderChanged(pad, browser);
+  EXPECT_EQ(pad.FilePathText(), u"/memo");
+  EXPECT_EQ(pad.memoPath, u"/memo");
+  EXPECT_EQ(browser.rereads, 1);
+  browser.file = u"a.txt";
+  ComposeSelectedPath(pad, browser);
+  EXPECT_EQ(pad.memoPath, u"/memo/a.txt");
+  EXPECT_EQ(pad.candidatePath, u"/memo/a.txt");
+}
+
+TEST(MemoPath, DriveErrorRetriesUntilCancel) {
+  MemoPad pad;
+  FakeBrowser browser;
+  browser.driveAnswers = {false, false, false};
+  testing::FakeDialogs dialogs;
+  dialogs.SetNextAnswers({kRetry, kRetry, kCancel});
+  DriveChanged(pad, dialogs, browser);
+  ASSERT_EQ(dialogs.shown.size(), 3u);
+  EXPECT_EQ(dialogs.shown[0], (testing::FakeDialogs::Shown{u"ドライブエラー", 53, u"ドライブエラー"}));
+  EXPECT_EQ(pad.lastAnswer, 2.0f);
+  EXPECT_EQ(browser.drivesSelectedBack, 1);
+
+  // A retry that succeeds ends the loop without going back.
+  browser.driveAnswers = {false, true};
+  dialogs.SetNextAnswers({kRetry});
+  DriveChanged(pad, dialogs, browser);
+  EXPECT_EQ(pad.lastAnswer, 4.0f);
+  EXPECT_EQ(browser.drivesSelectedBack, 1);
+}
+
+TEST(MemoFile, LinesEachGetALineEnd) {
+  struct Case {
+    std::string bytes;
+    std::u16string memo;
+  };
+  for (const Case& c :
+       {Case{"", u""}, Case{"a", u"a\r\n"}, Case{"a\r\n", u"a\r\n"}, Case{"a\r\n\r\n", u"a\r\n\r\n"},
+        Case{"a\nb\rc", u"a\r\nb\r\nc\r\n"}, Case{"\x93\x63\x92\x86", u"田中\r\n"}}) {
+    EXPECT_EQ(MemoFromFileBytes(c.bytes), c.memo);
+  }
+  EXPECT_EQ(MemoToFileBytes(u"田中\r\n"), "\x93\x63\x92\x86\r\n\r\n");
+}
+
+class MemoFileCommands : public ::testing::Test {
+ protected:
+  MemoPad pad;
+  FakeBrowser browser;
+  testing::FakeDialogs dialogs{kYes};
+  TempFolder dir;
+  void Target(const std::string& name) { pad.SetFilePathText(std::u16string(name.begin(), name.end())); }
+};
+
+TEST_F(MemoFileCommands, SaveThenOpenGrowsByOneLineEnd) {
+  Target(dir / "memo.txt");
+  pad.memo.Set(u"田中から\r\n");
+  SaveMemoFile(pad, dialogs, browser);
+  EXPECT_EQ(ReadBytes(dir / "memo.txt"), "\x93\x63\x92\x86\x82\xA9\x82\xE7\r\n\r\n");
+  EXPECT_EQ(browser.rereads, 1);
+  OpenMemoFile(pad, dialogs);
+  EXPECT_EQ(pad.memo.Text(), u"田中から\r\n\r\n");
+  EXPECT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1].text, u"ファイルを読み込みますか？");
+}
+
+TEST_F(MemoFileCommands, FailedOpenLeavesTheMemo) {
+  ::mkfifo((dir / "fifo").c_str(), 0600);
+  for (const std::string& path :
+       {dir / "missing.txt", dir.path().string(), dir / "fifo", std::string("/dev/zero")}) {
+    pad.memo.Set(u"unsaved\r\n");
+    dialogs.shown.clear();
+    Target(path);
+    OpenMemoFile(pad, dialogs);
+    EXPECT_EQ(pad.memo.Text(), u"unsaved\r\n") << path;
+    ASSERT_EQ(dialogs.shown.size(), 2u) << path;
+    EXPECT_EQ(dialogs.shown[1],
+              (testing::FakeDialogs::Shown{u"ファイルが読み込めませんでした。", 48, u"読み込みエラー"}));
+    EXPECT_EQ(pad.lastAnswer, 1.0f);
+  }
+}
+
+TEST_F(MemoFileCommands, FailedSaveLeavesTheOldFileAndReports) {
+  Target(dir / "missing/memo.txt");
+  pad.memo.Set(u"x");
+  SaveMemoFile(pad, dialogs, browser);
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1],
+            (testing::FakeDialogs::Shown{u"ファイルを書き込めませんでした。", 16, u"書き込みエラー"}));
+  EXPECT_EQ(browser.rereads, 0);
+  EXPECT_EQ(pad.lastAnswer, 1.0f);
+}
+
+TEST_F(MemoFileCommands, UnsavableCharactersAskFirst) {
+  Target(dir / "memo.txt");
+  WriteBytes(dir / "memo.txt", "old");
+  pad.memo.Set(u"電話😀です🙂😀");
+  dialogs.SetNextAnswers({kYes, kNo});
+  SaveMemoFile(pad, dialogs, browser);
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1], (testing::FakeDialogs::Shown{u"保存できない文字（😀🙂）は「?"
+                                                           u"」に置き換わります。書き込みますか？",
+                                                           260, u"Mivona "}));
+  EXPECT_EQ(ReadBytes(dir / "memo.txt"), "old");
+
+  dialogs.SetNextAnswers({kYes, kYes});
+  SaveMemoFile(pad, dialogs, browser);
+  EXPECT_EQ(ReadBytes(dir / "memo.txt"), "\x93\x64\x98\x62?\x82\xC5\x82\xB7??\r\n");
+}
+
+TEST_F(MemoFileCommands, ActivatingAFileOpensItOnlyWhenUnlocked) {
+  WriteBytes(dir / "a.txt", "text");
+  browser.folder = std::u16string(dir.path().u16string());
+  browser.file = u"a.txt";
+  ActivateFileEntry(pad, dialogs, browser);
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(pad.memoPath, browser.folder + u"/a.txt");
+  pad.writeLock = 0;
+  ActivateFileEntry(pad, dialogs, browser);
+  EXPECT_EQ(pad.memo.Text(), u"text\r\n");
 }
 
 }  // namespace

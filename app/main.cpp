@@ -1,0 +1,9 @@
+#include <QApplication>
+
+#include "application.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  mivona::PrepareApplication(app);
+  return mivona::RunProgram(app);
+}

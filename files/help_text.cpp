@@ -1,0 +1,20 @@
+#include "help_text.h"
+
+#include <exception>
+
+#include "file_io.h"
+#include "memo_file.h"
+
+namespace mivona {
+
+std::u16string LoadHelpText(Dialogs& dialogs, const std::string& path) {
+  try {
+    const ReadResult read = ReadRegularFile(path);
+    if (read.status == ReadStatus::kOk) return MemoFromFileBytes(read.bytes);
+  } catch (const std::exception&) {
+  }
+  ReportFailure(dialogs, u"ファイルが読み込めませんでした。", kIconExclamation, u"読み込みエラー");
+  return {};
+}
+
+}  // namespace mivona

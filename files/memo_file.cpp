@@ -1,0 +1,68 @@
+#include "memo_file.h"
+
+#include <exception>
+
+#include "cp932.h"
+#include "file_io.h"
+#include "memo_path.h"
+#include "text_lines.h"
+
+namespace mivona {
+
+std::u16string MemoFromFileBytes(const std::string& bytes) {
+  const std::u16string text = DecodeCp932(bytes);
+  std::u16string memo;
+  memo.reserve(text.size() + 2);
+  ForEachLine(text, [&](std::u16string_view line) {
+    memo.append(line);
+    memo.append(kLineEnd);
+    return true;
+  });
+  return memo;
+}
+
+std::string MemoToFileBytes(const std::u16string& memo) {
+  std::string bytes = EncodeCp932(memo);
+  bytes += "\r\n";
+  return bytes;
+}
+
+void OpenMemoFile(MemoPad& pad, Dialogs& dialogs) {
+  if (!Confirm(dialogs, u"ファイルを読み込みますか？")) return;
+  try {
+    ReadResult read = ReadRegularFile(PathToNative(pad.memoPath));
+    if (read.status == ReadStatus::kOk) {
+      pad.memo.Set(MemoFromFileBytes(read.bytes));
+      return;
+    }
+  } catch (const std::exception&) {
+  }
+  pad.lastAnswer = static_cast<float>(
+      ReportFailure(dialogs, u"ファイルが読み込めませんでした。", kIconExclamation, u"読み込みエラー"));
+}
+
+void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser) {
+  if (!Confirm(dialogs, u"ファイルを書き込みますか？")) return;
+  bool saved = false;
+  try {
+    const std::u16string lost = UnencodableCharacters(pad.memo.Text(), 10);
+    if (!lost.empty() &&
+        !Confirm(dialogs, u"保存できない文字（" + lost + u"）は「?」に置き換わります。書き込みますか？"))
+      return;
+    saved = WriteFileAtomically(PathToNative(pad.memoPath), MemoToFileBytes(pad.memo.Text()));
+  } catch (const std::exception&) {
+  }
+  if (!saved) {
+    pad.lastAnswer = static_cast<float>(
+        ReportFailure(dialogs, u"ファイルを書き込めませんでした。", kIconCritical, u"書き込みエラー"));
+    return;
+  }
+  browser.RereadFolder();
+}
+
+void ActivateFileEntry(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser) {
+  ComposeSelectedPath(pad, browser);
+  if (pad.writeLock == 0) OpenMemoFile(pad, dialogs);
+}
+
+}  // namespace mivona

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "dialogs.h"
+#include "environment.h"
+#include "memo_pad.h"
+
+namespace mivona {
+
+// A memo file's bytes as memo text: every line, the last one too, ends in CR LF.
+std::u16string MemoFromFileBytes(const std::string& bytes);
+// The memo text as file bytes: the memo and one CR LF, in code page 932.
+std::string MemoToFileBytes(const std::u16string& memo);
+
+// btnOpen: after asking, replaces the memo with the file memoPath names. The
+// memo changes only when the whole file was read.
+void OpenMemoFile(MemoPad& pad, Dialogs& dialogs);
+
+// btnSave: after asking, writes the memo to memoPath, whole or not at all,
+// and lets the file list show a new file. Asks once more when the memo holds
+// characters that the file cannot.
+void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser);
+
+// The file list's second event: takes the file's path and, when saving is
+// unlocked, opens it.
+void ActivateFileEntry(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser);
+
+}  // namespace mivona

@@ -1,0 +1,52 @@
+#include "session.h"
+
+#include <exception>
+#include <iostream>
+
+#include "history_file.h"
+#include "memo_path.h"
+#include "window_commands.h"
+
+namespace mivona {
+namespace {
+
+bool SaveHistoriesAtExit(MemoPad& pad) {
+  if (pad.keepHistoryFile) return true;
+  if (SavePhraseHistory(pad)) return true;
+  std::cerr << "Mivona: could not write " << kHistoryFileName << "\n";
+  return false;
+}
+
+}  // namespace
+
+void LoadMainWindow(MemoPad& pad, FileBrowser& browser, Clock& clock) {
+  pad.allChecked = 1;
+  pad.writeLock = 1;
+  pad.saveEnabled = false;
+  ComposeSelectedPath(pad, browser);
+  if (LoadPhraseHistory(pad) == HistoryLoad::kUnreadable) {
+    pad.keepHistoryFile = true;
+    std::cerr << "Mivona: " << kHistoryFileName
+              << " cannot be read; the histories start empty and the file is left as it is\n";
+  }
+  TickClock(pad, clock);
+}
+
+bool RequestExit(MemoPad& pad, Dialogs& dialogs, const std::function<void()>& closeHelpWindow) {
+  if (!Confirm(dialogs, u"Mivonaを終了しますか？")) return false;
+  try {
+    if (pad.hlp == 1) closeHelpWindow();
+    SaveHistoriesAtExit(pad);
+    return true;
+  } catch (const std::exception&) {
+    ReportFailure(dialogs, u"終了できません。", kIconCritical, kConfirmTitle);
+    return false;
+  }
+}
+
+void CloseMainWindow(MemoPad& pad, const std::function<void()>& closeHelpWindow) {
+  if (pad.hlp == 1) closeHelpWindow();
+  SaveHistoriesAtExit(pad);
+}
+
+}  // namespace mivona

@@ -1,0 +1,440 @@
+// Drives the real widgets of the main window with the dialogs, the clock and
+// the printer answered by fakes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "fake_dialogs.h"
+#include "main_window.h"
+#include "memo_editor.h"
+#include "qt_clock.h"
+#include "qt_dialogs.h"
+#include "qt_text.h"
+#include "test_support.h"
+
+namespace mivona {
+namespace {
+
+using testing::FakeDialogs;
+using testing::TempFolder;
+
+class FixedClock : public Clock {
+ public:
+  std::u16string text = u"2026/12/13 9:05:07";
+  std::u16string GeneralDateText() override { return text; }
+};
+
+class FakePrinter : public Printer {
+ public:
+  bool works = true;
+  std::vector<std::u16string> printed;
+  bool PrintDocument(const std::u16string& text) override {
+    if (works) printed.push_back(text);
+    return works;
+  }
+};
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    testing::WriteBytes(dir / "Mivona.dat",
+                        "\x93\x63\x92\x86\r\n\x97\xE9\x96\xD8\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
+    testing::WriteBytes(dir / "b.txt", "b\r\n");
+    testing::WriteBytes(dir / "a.txt", "a\r\n");
+    window = std::make_unique<MainWindow>(pad, dialogs, clock, printer);
+    window->Load();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  void TearDown() override {
+    window.reset();
+    std::filesystem::current_path(oldFolder_);
+  }
+
+  template <typename W = QWidget>
+  W* Find(const char* name) {
+    W* w = window->findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  void Click(const char* name) { QTest::mouseClick(Find<QPushButton>(name), Qt::LeftButton); }
+  QString MemoShown() { return Find<MemoEditor>("txtTextHyouji")->toPlainText(); }
+
+  TempFolder dir;
+  MemoPad pad;
+  FakeDialogs dialogs{kYes};
+  FixedClock clock;
+  FakePrinter printer;
+  std::unique_ptr<MainWindow> window;
+
+ private:
+  std::filesystem::path oldFolder_;
+};
+
+TEST_F(MainWindowTest, LoadsInTheDocumentedState) {
+  EXPECT_EQ(window->windowTitle(), "Mivona");
+  EXPECT_EQ(window->centralWidget()->size(), QSize(634, 428));
+  EXPECT_EQ(window->minimumSize(), window->maximumSize());
+  EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(Find("cmbWho")->geometry(), QRect(496, 64, 129, 20));
+  EXPECT_EQ(Find("txtTextHyouji")->geometry(), QRect(144, 24, 321, 321));
+  EXPECT_FALSE(Find("btnSave")->isEnabled());
+  EXPECT_EQ(Find<QLineEdit>("txtDate")->text(), "2026/12/13 9:05:07");
+  for (int i = 0; i < 8; ++i)
+    EXPECT_TRUE(Find<QCheckBox>(QString("chkSelect(%1)").arg(i).toLatin1())->isChecked());
+  auto* who = Find<QComboBox>("cmbWho");
+  ASSERT_EQ(who->count(), 2);
+  EXPECT_EQ(who->itemText(0), "田中");
+  EXPECT_EQ(who->currentText(), "");
+  EXPECT_EQ(Find<QLineEdit>("txtFileName")->text(), QString::fromStdString(dir.path().string() + "/"));
+  auto* files = Find<QListWidget>("objFileBox");
+  ASSERT_EQ(files->count(), 2);
+  EXPECT_EQ(files->item(0)->text(), "a.txt");
+  EXPECT_EQ(QApplication::focusWidget(), Find("txtTextHyouji"));
+}
+
+TEST_F(MainWindowTest, EveryCommandAsksItsOwnQuestion) {
+  struct Row {
+    const char* control;
+    const char16_t* question;
+  };
+  dialogs = FakeDialogs(kNo);
+  for (const Row& row :
+       {Row{"btnInput", u"メモ内容にメッセージを追加しますか？"},
+        Row{"btnNew", u"選択欄に表示されているメッセージを消去しますか？"},
+        Row{"btnOpen", u"ファイルを読み込みますか？"}, Row{"btnPrint", u"印刷をしますか？"},
+        Row{"btnClear", u"メモ内容を消去しますか？"}, Row{"btnExit", u"Mivonaを終了しますか？"},
+        Row{"meiPrint", u"印刷をしますか？"}, Row{"meiExit", u"Mivonaを終了しますか？"}}) {
+    dialogs.shown.clear();
+    if (auto* action = window->findChild<QAction*>(row.control))
+      action->trigger();
+    else
+      Click(row.control);
+    ASSERT_EQ(dialogs.shown.size(), 1u) << row.control;
+    EXPECT_EQ(dialogs.shown[0], (FakeDialogs::Shown{row.question, 260, u"Mivona "})) << row.control;
+  }
+  // Unlocked, the save button asks too.
+  Click("btnFileEnable");
+  dialogs.shown.clear();
+  Click("btnSave");
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, u"ファイルを書き込みますか？");
+  EXPECT_TRUE(printer.printed.empty());
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, AddMessageComposesFromTheWidgets) {
+  QTest::keyClicks(Find<QComboBox>("cmbWho"), "Tanaka");
+  QTest::keyClicks(Find<QComboBox>("cmbTel"), "123");
+  QTest::mouseClick(Find<QCheckBox>("chkSelect(0)"), Qt::LeftButton);
+  QTest::keyClicks(Find<MemoEditor>("txtTextHyouji"), "note");
+  Click("btnInput");
+  EXPECT_EQ(
+      MemoShown(),
+      "note\n--------------------\n--------------------\nTanakaから\n連絡先：123\n--------------------\n");
+  EXPECT_EQ(pad.memo.Text(),
+            u"note\r\n--------------------\r\n--------------------\r\nTanakaから\r\n連絡先：123\r\n----------"
+            u"----------\r\n");
+  auto* who = Find<QComboBox>("cmbWho");
+  ASSERT_EQ(who->count(), 3);
+  EXPECT_EQ(who->itemText(0), "Tanaka");
+  EXPECT_EQ(who->currentText(), "Tanaka");
+  EXPECT_EQ(Find<QComboBox>("cmbTel")->itemText(0), "123");
+
+  // Picking an older entry keeps the list as it is.
+  who->setCurrentIndex(2);
+  Click("btnInput");
+  EXPECT_EQ(who->count(), 3);
+  EXPECT_EQ(who->itemText(2), "鈴木");
+  EXPECT_EQ(who->currentText(), "鈴木");
+}
+
+TEST_F(MainWindowTest, TogglesAndClear) {
+  Click("btnCheck");
+  EXPECT_EQ(Find<QPushButton>("btnCheck")->text(), "チェック全選択");
+  for (int i = 0; i < 8; ++i)
+    EXPECT_FALSE(Find<QCheckBox>(QString("chkSelect(%1)").arg(i).toLatin1())->isChecked());
+  Click("btnCheck");
+  EXPECT_EQ(Find<QPushButton>("btnCheck")->text(), "チェック全解除");
+  EXPECT_TRUE(Find<QCheckBox>("chkSelect(7)")->isChecked());
+
+  Click("btnFileEnable");
+  EXPECT_TRUE(Find("btnSave")->isEnabled());
+  EXPECT_EQ(Find<QPushButton>("btnFileEnable")->text(), "書き込み禁止");
+  EXPECT_EQ(pad.writeLock, 0.0f);
+  Click("btnFileEnable");
+  EXPECT_FALSE(Find("btnSave")->isEnabled());
+  EXPECT_EQ(Find<QPushButton>("btnFileEnable")->text(), "書き込み許可");
+
+  QTest::keyClicks(Find<QComboBox>("cmbWho"), "A");
+  QTest::keyClicks(Find<QComboBox>("cmbTel"), "T");
+  Click("btnNew");
+  EXPECT_EQ(Find<QComboBox>("cmbWho")->currentText(), "");
+  EXPECT_EQ(Find<QComboBox>("cmbTel")->currentText(), "T");
+
+  QTest::keyClicks(Find<MemoEditor>("txtTextHyouji"), "memo");
+  Click("btnClear");
+  EXPECT_EQ(MemoShown(), "");
+  EXPECT_EQ(pad.memo.Text(), u"");
+}
+
+TEST_F(MainWindowTest, TabWalksTheDocumentedOrder) {
+  Click("btnFileEnable");  // btnSave takes the focus only while enabled
+  Find("txtTextHyouji")->setFocus();
+  const QStringList expected{"objDriveBox",  "objDirBox",    "btnOpen",      "objFileBox",   "btnSave",
+                             "txtFileName",  "cmbWhat",      "cmbDoing",     "cmbWhich",     "btnFileEnable",
+                             "btnExit",      "txtDate",      "btnInput",     "cmbWho",       "cmbNotes",
+                             "cmbWho2",      "btnNew",       "btnClear",     "cmbTel",       "chkSelect(0)",
+                             "chkSelect(1)", "chkSelect(2)", "chkSelect(3)", "chkSelect(4)", "chkSelect(5)",
+                             "chkSelect(6)", "chkSelect(7)", "btnCheck",     "btnPrint",     "txtTextHyouji"};
+  QStringList seen;
+  for (qsizetype i = 0; i < expected.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    // An editable combo box gives the focus to its line edit.
+    if (focus && focus->objectName().isEmpty() && focus->parentWidget()) focus = focus->parentWidget();
+    seen << (focus ? focus->objectName() : QString("(none)"));
+  }
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(MainWindowTest, TypingStopsAtTheLimitButCommandsDoNot) {
+  auto* memo = Find<MemoEditor>("txtTextHyouji");
+  pad.memo.Set(std::u16string(9998, u'x') + u"\r\n");
+  dialogs.SetNextAnswers({kNo});
+  Click("btnClear");  // a command that changes nothing shows the pad again
+  memo->moveCursor(QTextCursor::End);
+  QTest::keyClicks(memo, "abc");
+  EXPECT_EQ(memo->MemoLength(), 10000);
+  EXPECT_TRUE(MemoShown().endsWith("\n"));
+  Click("btnInput");
+  EXPECT_GT(pad.memo.Text().size(), 10000u);
+  EXPECT_EQ(pad.memo.Text().substr(0, 10000), std::u16string(9998, u'x') + u"\r\n");
+}
+
+TEST_F(MainWindowTest, DateDropAppendsOnANewLine) {
+  auto* memo = Find<MemoEditor>("txtTextHyouji");
+  auto drop = [&] {
+    QMimeData mime;
+    mime.setData(kControlDragType, "txtDate");
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo->viewport(), &enter);
+    QApplication::sendEvent(memo->viewport(), &event);
+  };
+  QTest::mouseClick(Find<QCheckBox>("chkSelect(0)"), Qt::LeftButton);  // switches do not matter
+  drop();
+  EXPECT_EQ(pad.memo.Text(), u"2026/12/13 9:05:07");
+  drop();
+  EXPECT_EQ(pad.memo.Text(), u"2026/12/13 9:05:07\r\n2026/12/13 9:05:07");
+  EXPECT_EQ(MemoShown(), "2026/12/13 9:05:07\n2026/12/13 9:05:07");
+  for (const char* name : {"cmbWho", "cmbWho2", "cmbTel"})
+    EXPECT_EQ(Find<QComboBox>(name)->count(), name == std::string("cmbWho") ? 2 : 0);
+}
+
+TEST_F(MainWindowTest, FilesOpenAndSaveThroughTheLists) {
+  auto* files = Find<QListWidget>("objFileBox");
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(1)).center());
+  const QString bPath = QString::fromStdString(dir / "b.txt");
+  EXPECT_EQ(Find<QLineEdit>("txtFileName")->text(), bPath);
+
+  // Locked: the second event only sets the path.
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(0)).center());
+  QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(0)).center());
+  EXPECT_EQ(pad.memoPath, FromQt(QString::fromStdString(dir / "a.txt")));
+  EXPECT_TRUE(dialogs.shown.empty());
+  Click("btnFileEnable");
+  QTest::keyClick(files, Qt::Key_Return);
+  EXPECT_EQ(MemoShown(), "a\n");
+
+  // Typing a path changes memoPath with each key; saving lists the new file.
+  auto* path = Find<QLineEdit>("txtFileName");
+  path->clear();
+  QTest::keyClicks(path, QString::fromStdString(dir / "new.txt"));
+  EXPECT_EQ(pad.memoPath, FromQt(QString::fromStdString(dir / "new.txt")));
+  Click("btnSave");
+  EXPECT_EQ(testing::ReadBytes(dir / "new.txt"), "a\r\n\r\n");
+  EXPECT_EQ(files->count(), 3);
+
+  // A failed open leaves the memo.
+  path->setText(QString::fromStdString(dir.path().string()));
+  Click("btnOpen");
+  EXPECT_EQ(MemoShown(), "a\n");
+  EXPECT_EQ(dialogs.shown.back().title, u"読み込みエラー");
+}
+
+TEST_F(MainWindowTest, FolderListChangesFolderAndDriveErrorRetries) {
+  std::filesystem::create_directory(dir.path() / "sub");
+  testing::WriteBytes(dir / "sub/c.txt", "c");
+  auto* dirs = Find<QListWidget>("objDirBox");
+  auto* drives = Find<QComboBox>("objDriveBox");
+  QListWidgetItem* current = dirs->currentItem();
+  ASSERT_NE(current, nullptr);
+  QTest::keyClick(dirs, Qt::Key_Return);  // re-opens the current folder, which lists "sub"
+  QListWidgetItem* sub = dirs->item(dirs->count() - 1);
+  ASSERT_TRUE(sub->text().trimmed() == "sub");
+  dirs->setCurrentItem(sub);
+  QTest::keyClick(dirs, Qt::Key_Return);
+  EXPECT_EQ(Find<QLineEdit>("txtFileName")->text(), QString::fromStdString((dir.path() / "sub").string()));
+  EXPECT_EQ(Find<QListWidget>("objFileBox")->count(), 1);
+
+  // A drive that cannot be listed: Retry twice, then Cancel.
+  const QString before = drives->currentText();
+  const int folderRows = dirs->count();
+  drives->addItem("/nonexistent-drive");
+  dialogs.SetNextAnswers({kRetry, kRetry, kCancel});
+  dialogs.shown.clear();
+  drives->setCurrentIndex(drives->count() - 1);
+  ASSERT_EQ(dialogs.shown.size(), 3u);
+  EXPECT_EQ(dialogs.shown[2], (FakeDialogs::Shown{u"ドライブエラー", 53, u"ドライブエラー"}));
+  EXPECT_EQ(drives->currentText(), before);
+  EXPECT_EQ(dirs->count(), folderRows);
+  EXPECT_EQ(pad.lastAnswer, 2.0f);
+}
+
+TEST_F(MainWindowTest, ExitButtonSavesOnceAndTheCloseAfterItNothing) {
+  QSignalSpy ending(window.get(), &MainWindow::programEnding);
+  const ino_t before = InodeOf(dir / "Mivona.dat");
+  dialogs.SetNextAnswers({kNo});
+  Click("btnExit");
+  EXPECT_EQ(ending.count(), 0);
+  EXPECT_EQ(InodeOf(dir / "Mivona.dat"), before);
+
+  QTest::keyClicks(Find<QComboBox>("cmbWho"), "new");
+  Click("btnInput");
+  Click("btnExit");
+  EXPECT_EQ(ending.count(), 1);
+  const ino_t saved = InodeOf(dir / "Mivona.dat");
+  EXPECT_NE(saved, before);
+  EXPECT_EQ(testing::ReadBytes(dir / "Mivona.dat").substr(0, 5), "new\r\n");
+  window->close();
+  EXPECT_EQ(InodeOf(dir / "Mivona.dat"), saved);
+}
+
+TEST_F(MainWindowTest, ClosingThroughTheFrameSavesOnceWithoutAsking) {
+  const ino_t before = InodeOf(dir / "Mivona.dat");
+  window->close();
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_NE(InodeOf(dir / "Mivona.dat"), before);
+}
+
+TEST_F(MainWindowTest, UnreadableHistoryIsNotOverwrittenAtExit) {
+  window.reset();
+  std::filesystem::remove(dir / "Mivona.dat");
+  std::filesystem::create_directory(dir / "Mivona.dat");
+  MemoPad fresh;
+  MainWindow second(fresh, dialogs, clock, printer);
+  second.Load();
+  second.close();
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "Mivona.dat"));
+}
+
+TEST(GeneralDate, FollowsTheLocale) {
+  const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+  EXPECT_EQ(FormatGeneralDate(QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7)), japanese),
+            "2026/12/13 9:05:07");
+  EXPECT_EQ(FormatGeneralDate(QDateTime(QDate(2026, 12, 13), QTime(0, 0, 0)), japanese), "2026/12/13");
+  EXPECT_EQ(FormatGeneralDate(QDateTime(QDate(2026, 12, 13), QTime(0, 0, 1)), japanese),
+            "2026/12/13 0:00:01");
+  EXPECT_EQ(FormatGeneralDate(QDateTime(QDate(2026, 1, 2), QTime(15, 4, 5)),
+                              QLocale(QLocale::English, QLocale::UnitedStates)),
+            "1/2/26 3:04:05 PM");
+}
+
+TEST(MemoText, ConvertsLineEndsBothWays) {
+  const std::u16string memo = u"a\r\n\r\n田中\r\nb";
+  EXPECT_EQ(MemoToEditorText(memo), "a\n\n田中\nb");
+  QPlainTextEdit editor;
+  editor.setPlainText(MemoToEditorText(memo));
+  EXPECT_EQ(EditorTextToMemo(editor.document()->toRawText()), memo);
+}
+
+// Answers the next modal box: presses key, or clicks the button captioned caption.
+void AnswerNextBox(std::function<void(QMessageBox*)> answer) {
+  QTimer::singleShot(0, [answer] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      answer(box);
+    else
+      AnswerNextBox(answer);  // not shown yet
+  });
+}
+
+TEST(QtDialogs, ReturnCodesFollowTheButtons) {
+  struct Case {
+    int style;
+    QString button;  // clicked; empty: the key is pressed
+    int key;
+    int code;
+    QMessageBox::Icon icon;
+  };
+  QtDialogs dialogs;
+  for (const Case& c : {Case{260, "はい(&Y)", 0, kYes, QMessageBox::NoIcon},
+                        Case{260, "", Qt::Key_Return, kNo, QMessageBox::NoIcon},
+                        Case{53, "再試行(&R)", 0, kRetry, QMessageBox::Warning},
+                        Case{53, "", Qt::Key_Escape, kCancel, QMessageBox::Warning},
+                        Case{16, "", Qt::Key_Return, kOk, QMessageBox::Critical},
+                        Case{48, "", Qt::Key_Escape, kOk, QMessageBox::Warning}}) {
+    auto icon = std::make_shared<QMessageBox::Icon>();
+    AnswerNextBox([icon, c](QMessageBox* box) {
+      *icon = box->icon();
+      if (c.button.isEmpty()) {
+        QTest::keyClick(box, static_cast<Qt::Key>(c.key));
+        return;
+      }
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == c.button) b->click();
+    });
+    EXPECT_EQ(dialogs.MessageBox(u"text", c.style, u"title"), c.code) << c.style << " " << c.key;
+    EXPECT_EQ(*icon, c.icon) << c.style;
+  }
+}
+
+TEST(QtDialogs, ConfirmHasTheJapaneseButtonsWithNoAsDefault) {
+  QtDialogs dialogs;
+  QString title, defaultButton;
+  QStringList buttons;
+  AnswerNextBox([&](QMessageBox* box) {
+    title = box->windowTitle();
+    for (QAbstractButton* b : box->buttons()) buttons << b->text();
+    defaultButton = box->defaultButton()->text();
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(Confirm(dialogs, u"印刷をしますか？"));
+  EXPECT_EQ(title, "Mivona ");
+  buttons.sort();
+  EXPECT_EQ(buttons, QStringList({"いいえ(&N)", "はい(&Y)"}));
+  EXPECT_EQ(defaultButton, "いいえ(&N)");
+}
+
+}  // namespace
+}  // namespace mivona
+
+int main(int argc, char** argv) {
+  // Listing the tests at build time runs without the test environment.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QApplication>
+
+namespace mivona {
+
+// Loads the toolkit's Japanese texts for the user's locale and the fonts'
+// substitutes; call once after the QApplication is made.
+void PrepareApplication(QApplication& app);
+
+// Shows the splash window, then the main window; returns the exit code.
+int RunProgram(QApplication& app);
+
+}  // namespace mivona

@@ -1,0 +1,347 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "composer.h"
+#include "file_browser_widgets.h"
+#include "help_window.h"
+#include "memo_file.h"
+#include "memo_path.h"
+#include "program_icon.h"
+#include "qt_text.h"
+#include "session.h"
+#include "slot_commands.h"
+#include "window_commands.h"
+
+namespace mivona {
+namespace {
+
+// Positions are kept in twips, as the layout was drawn: 15 to a pixel at 96 dpi.
+constexpr int kTwipsPerPixel = 15;
+
+template <typename W>
+W* Place(W* widget, const char* name, int left, int top, int width, int height) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+                      height / kTwipsPerPixel);
+  return widget;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const char16_t* text, int left, int top, int width,
+              int height) {
+  auto* label = Place(new QLabel(QString::fromUtf16(text), parent), name, left, top, width, height);
+  // Fonts differ from the ones the layout was drawn with: never clip a caption.
+  if (label->sizeHint().width() > label->width()) label->resize(label->sizeHint().width(), label->height());
+  return label;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char16_t* text, int left, int top) {
+  return Place(new QPushButton(QString::fromUtf16(text), parent), name, left, top, 1575, 375);
+}
+
+void Divider(QWidget* parent, const char* name, int top) {
+  auto* line = Place(new QFrame(parent), name, 7320, top - 15, 2040, 30);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+}
+
+QComboBox* SlotCombo(QWidget* parent, const char* name, int top) {
+  auto* combo = Place(new QComboBox(parent), name, 7440, top, 1935, 300);
+  combo->setEditable(true);
+  // The lists change only through the program's rules: Enter adds nothing,
+  // and nothing completes the typed text behind the user's back.
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->setCompleter(nullptr);
+  combo->setMaxVisibleItems(20);
+  return combo;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(MemoPad& pad, Dialogs& dialogs, Clock& clock, Printer& printer, QWidget* parent)
+    : QMainWindow(parent), pad_(pad), dialogs_(dialogs), clock_(clock), printer_(printer) {
+  setObjectName(QStringLiteral("Mivona"));
+  setWindowTitle(QStringLiteral("Mivona"));
+  setWindowIcon(ProgramIcon());
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  BuildControls();
+  BuildMenus();
+  SetTabOrder();
+  Wire();
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildControls() {
+  auto* client = new QWidget(this);
+  client->setFixedSize(9510 / kTwipsPerPixel, 6420 / kTwipsPerPixel);
+  setCentralWidget(client);
+
+  // The file browser.
+  Label(client, "Label1", u"ドライブ", 240, 120, 855, 255);
+  driveBox_ = Place(new QComboBox(client), "objDriveBox", 120, 360, 1935, 300);
+  Label(client, "Label2", u"フォルダ", 240, 720, 735, 255);
+  dirBox_ = Place(new QListWidget(client), "objDirBox", 120, 960, 1935, 930);
+  Label(client, "Label3", u"ファイル名", 240, 1920, 975, 255);
+  fileBox_ = Place(new QListWidget(client), "objFileBox", 120, 2160, 1935, 2610);
+  Button(client, "btnOpen", u"ファイルを開く", 240, 4920);
+  btnSave_ = Button(client, "btnSave", u"ファイルを保存", 240, 5400);
+  btnFileEnable_ = Button(client, "btnFileEnable", kUnlockCaption, 240, 5880);
+  browser_ = new FileBrowserWidgets(driveBox_, dirBox_, fileBox_, this);
+
+  // The memo.
+  Label(client, "Label4", u"メモの内容", 2160, 120, 1215, 255);
+  memo_ = Place(new MemoEditor(client), "txtTextHyouji", 2160, 360, 4815, 4815);
+  Label(client, "Label5", u"ファイル保存場所", 2160, 5280, 1695, 255);
+  filePath_ = Place(new QLineEdit(client), "txtFileName", 2160, 5520, 3615, 270);
+  Button(client, "btnPrint", u"印刷", 2040, 5880);
+  Button(client, "btnClear", u"メモ内容消去", 4440, 5880);
+  Button(client, "btnInput", u"<<メッセージ追加", 6120, 5880);
+
+  // The date, the slots and their switches.
+  Label(client, "Label6", u"いつ？", 7440, 120, 855, 255);
+  date_ = Place(new DragLineEdit(client), "txtDate", 7440, 360, 1935, 270);
+  struct SlotPlace {
+    const char* label;
+    const char16_t* caption;
+    int labelWidth;
+    const char* combo;
+    int top;
+  };
+  const SlotPlace places[kSlotCount] = {
+      {"Label10", u"どなたから？", 1095, "cmbWho", 960},
+      {"Label12", u"どなたに", 1095, "cmbWho2", 1560},
+      {"Label13", u"～の件で", 1095, "cmbNotes", 2280},
+      {"Label7", u"～がありました。", 1335, "cmbWhat", 2880},
+      {"Label9", u"相手先", 855, "cmbWhich", 3600},
+      {"Label8", u"～ください。/します。", 1575, "cmbDoing", 4200},
+      {"Label11", u"連絡先", 975, "cmbTel", 4920},
+  };
+  for (std::size_t s = 0; s < kSlotCount; ++s) {
+    const SlotPlace& p = places[s];
+    Label(client, p.label, p.caption, 7440, p.top - 240, p.labelWidth, 255);
+    slots_[s] = SlotCombo(client, p.combo, p.top);
+  }
+  Divider(client, "Line1(0)", 1920);
+  Divider(client, "Line1(1)", 3240);
+  Divider(client, "Line1(2)", 4560);
+  const int switchTops[kSwitchCount] = {360, 960, 1560, 2280, 2880, 3600, 4200, 4920};
+  for (std::size_t i = 0; i < kSwitchCount; ++i) {
+    const std::string name = "chkSelect(" + std::to_string(i) + ")";
+    switches_[i] = Place(new QCheckBox(client), name.c_str(), 7080, switchTops[i], 255, 255);
+    switches_[i]->setChecked(true);
+  }
+  btnCheck_ = Button(client, "btnCheck", kCheckAllOffCaption, 6120, 5400);
+  Button(client, "btnNew", u"選択欄クリア", 7800, 5400);
+  Button(client, "btnExit", u"閉じる", 7800, 5880);
+
+  timer_ = new QTimer(this);
+  timer_->setObjectName(QStringLiteral("Timer1"));
+  timer_->setInterval(1000);
+}
+
+void MainWindow::BuildMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+  file->setObjectName(QStringLiteral("memFile"));
+  QAction* print = file->addAction(QStringLiteral("印刷(&P)"));
+  print->setObjectName(QStringLiteral("meiPrint"));
+  file->addSeparator()->setObjectName(QStringLiteral("meiLine1"));
+  QAction* exit = file->addAction(QStringLiteral("終了(&X)"));
+  exit->setObjectName(QStringLiteral("meiExit"));
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+  help->setObjectName(QStringLiteral("memHelp"));
+  QAction* helpItem = help->addAction(QStringLiteral("ﾍﾙﾌﾟ（&H)"));
+  helpItem->setObjectName(QStringLiteral("meiHelp"));
+  help->addSeparator()->setObjectName(QStringLiteral("meiLine2"));
+  QAction* version = help->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&S)"));
+  version->setObjectName(QStringLiteral("meiVaresion"));
+}
+
+void MainWindow::SetTabOrder() {
+  auto* c = centralWidget();
+  auto w = [c](const char* name) { return c->findChild<QWidget*>(QString::fromLatin1(name)); };
+  std::vector<QWidget*> order{memo_,          driveBox_,     dirBox_,       w("btnOpen"),   fileBox_,
+                              btnSave_,       filePath_,     slots_[kWhat], slots_[kDoing], slots_[kWhich],
+                              btnFileEnable_, w("btnExit"),  date_,         w("btnInput"),  slots_[kWho],
+                              slots_[kNotes], slots_[kWho2], w("btnNew"),   w("btnClear"),  slots_[kTel]};
+  for (QCheckBox* sw : switches_) order.push_back(sw);
+  order.push_back(btnCheck_);
+  order.push_back(w("btnPrint"));
+  for (std::size_t i = 0; i + 1 < order.size(); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
+  memo_->setFocus();
+}
+
+void MainWindow::Wire() {
+  auto* c = centralWidget();
+  auto button = [c](const char* name) { return c->findChild<QPushButton*>(QString::fromLatin1(name)); };
+  auto action = [this](const char* name) { return findChild<QAction*>(QString::fromLatin1(name)); };
+  auto onClick = [this](QPushButton* b, std::function<void()> op) {
+    connect(b, &QPushButton::clicked, this, [this, op] { Run(op); });
+  };
+  auto onTrigger = [this](QAction* a, std::function<void()> op) {
+    connect(a, &QAction::triggered, this, [this, op] { Run(op); });
+  };
+
+  const auto addMessage = [this] { AddMessage(pad_, dialogs_); };
+  const auto print = [this] { PrintMemo(pad_, dialogs_, printer_); };
+  const auto requestExit = [this] {
+    if (RequestExit(pad_, dialogs_, [this] { CloseHelpWindow(); })) {
+      ending_ = true;
+      Q_EMIT programEnding();
+    }
+  };
+  onClick(button("btnInput"), addMessage);
+  onClick(btnCheck_, [this] { ToggleAllSwitches(pad_); });
+  onClick(button("btnNew"), [this] { ClearPhraseSlots(pad_, dialogs_); });
+  onClick(button("btnOpen"), [this] { OpenMemoFile(pad_, dialogs_); });
+  onClick(btnSave_, [this] { SaveMemoFile(pad_, dialogs_, *browser_); });
+  onClick(btnFileEnable_, [this] { ToggleWriteLock(pad_); });
+  onClick(button("btnPrint"), print);
+  onTrigger(action("meiPrint"), print);
+  onClick(button("btnClear"), [this] { ClearMemo(pad_, dialogs_); });
+  onClick(button("btnExit"), requestExit);
+  onTrigger(action("meiExit"), requestExit);
+  connect(action("meiHelp"), &QAction::triggered, this, &MainWindow::ShowHelp);
+  connect(action("meiVaresion"), &QAction::triggered, this, &MainWindow::ShowVersion);
+
+  connect(browser_, &FileBrowserWidgets::driveChanged, this,
+          [this] { Run([this] { DriveChanged(pad_, dialogs_, *browser_); }); });
+  connect(browser_, &FileBrowserWidgets::folderChanged, this,
+          [this] { Run([this] { FolderChanged(pad_, *browser_); }); });
+  connect(browser_, &FileBrowserWidgets::fileClicked, this,
+          [this] { Run([this] { ComposeSelectedPath(pad_, *browser_); }); });
+  connect(browser_, &FileBrowserWidgets::fileActivated, this,
+          [this] { Run([this] { ActivateFileEntry(pad_, dialogs_, *browser_); }); });
+  connect(filePath_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (!showing_) pad_.SetFilePathText(FromQt(text));
+  });
+  connect(timer_, &QTimer::timeout, this, [this] { Run([this] { TickClock(pad_, clock_); }); });
+  memo_->SetControlDropHandler([this](const QString& source) {
+    // The dragged control is dropped: its text is read now.
+    auto* control = centralWidget()->findChild<QLineEdit*>(source);
+    if (!control) return;
+    const std::u16string text = FromQt(control->text());
+    Run([this, text] { DropOnMemo(pad_, text); });
+  });
+  connect(memo_->document(), &QTextDocument::contentsChange, this, [this] {
+    if (!showing_) memoEdited_ = true;
+  });
+}
+
+void MainWindow::Load() {
+  browser_->ShowCurrentFolder();
+  Run([this] { LoadMainWindow(pad_, *browser_, clock_); });
+  // Center on the screen with the menu bar counted in.
+  adjustSize();
+  if (const QScreen* screen = QApplication::primaryScreen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+  timer_->start();
+}
+
+void MainWindow::Run(const std::function<void()>& operation) {
+  TakeFromWidgets();
+  operation();
+  ShowPad();
+}
+
+void MainWindow::TakeFromWidgets() {
+  if (memoEdited_) {
+    pad_.memo.SetFromView(EditorTextToMemo(memo_->document()->toRawText()));
+    memoEdited_ = false;
+  }
+  pad_.dateText = FromQt(date_->text());
+  for (std::size_t s = 0; s < kSlotCount; ++s) {
+    const std::u16string text = FromQt(slots_[s]->currentText());
+    if (text != pad_.slots[s].Text()) pad_.slots[s].SetText(text);
+  }
+  for (std::size_t i = 0; i < kSwitchCount; ++i) pad_.switches[i] = switches_[i]->isChecked();
+}
+
+void MainWindow::ShowPad() {
+  const bool wasShowing = showing_;
+  showing_ = true;
+  const MemoText::Change change = pad_.memo.TakeChange();
+  if (change.kind == MemoText::Change::kReplaced) {
+    memo_->setPlainText(MemoToEditorText(pad_.memo.Text()));
+  } else if (change.kind == MemoText::Change::kAppended) {
+    // Append only what was appended; the view keeps its scroll position.
+    QTextCursor end(memo_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(MemoToEditorText(std::u16string_view(pad_.memo.Text()).substr(change.from)));
+  }
+  if (date_->text() != ToQt(pad_.dateText)) date_->setText(ToQt(pad_.dateText));
+  for (std::size_t s = 0; s < kSlotCount; ++s) ShowSlot(s);
+  for (std::size_t i = 0; i < kSwitchCount; ++i) switches_[i]->setChecked(pad_.switches[i]);
+  if (filePath_->text() != ToQt(pad_.FilePathText())) filePath_->setText(ToQt(pad_.FilePathText()));
+  btnCheck_->setText(ToQt(pad_.checkCaption));
+  btnFileEnable_->setText(ToQt(pad_.fileEnableCaption));
+  btnSave_->setEnabled(pad_.saveEnabled);
+  showing_ = wasShowing;
+}
+
+void MainWindow::ShowSlot(std::size_t index) {
+  QComboBox* combo = slots_[index];
+  PhraseSlot& slot = pad_.slots[index];
+  for (const PhraseSlot::ListEdit& edit : slot.TakeListEdits()) {
+    switch (edit.kind) {
+      case PhraseSlot::ListEdit::kInsert:
+        combo->insertItem(static_cast<int>(edit.position), ToQt(edit.text));
+        break;
+      case PhraseSlot::ListEdit::kRemove:
+        combo->removeItem(static_cast<int>(edit.position));
+        break;
+      case PhraseSlot::ListEdit::kReload: {
+        QStringList items;
+        items.reserve(static_cast<qsizetype>(slot.EntryCount()));
+        for (const auto& entry : slot.Entries()) items << ToQt(entry);
+        combo->clear();
+        combo->addItems(items);
+        break;
+      }
+    }
+  }
+  // Qt moves the current item as the list changes; the pad's text stands.
+  const QString text = ToQt(slot.Text());
+  if (combo->currentText() != text) combo->setEditText(text);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!ending_) Run([this] { CloseMainWindow(pad_, [this] { CloseHelpWindow(); }); });
+  event->accept();
+}
+
+void MainWindow::ShowHelp() {
+  pad_.hlp = 1;
+  if (!help_) {
+    help_ = new HelpWindow(dialogs_, this);
+    help_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
+}
+
+void MainWindow::ShowVersion() {
+  VersionDialog dialog(this);
+  dialog.exec();
+}
+
+void MainWindow::CloseHelpWindow() {
+  if (help_) help_->close();
+}
+
+}  // namespace mivona

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+#include "environment.h"
+#include "memo_commands.h"
+#include "memo_editor.h"
+#include "memo_pad.h"
+
+namespace mivona {
+
+class FileBrowserWidgets;
+class HelpWindow;
+
+// The main window, form "Mivona". It shows the MemoPad and forwards each
+// event to its operation: the widgets' state is taken into the pad before an
+// operation runs and the pad is shown again after it.
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  MainWindow(MemoPad& pad, Dialogs& dialogs, Clock& clock, Printer& printer, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // The window's Load: runs before it is first shown.
+  void Load();
+
+  MemoPad& pad() { return pad_; }
+
+ Q_SIGNALS:
+  // RequestExit decided to end the program now.
+  void programEnding();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void SetTabOrder();
+  void Wire();
+
+  // Runs an operation between taking the widgets' state and showing the pad.
+  void Run(const std::function<void()>& operation);
+  void TakeFromWidgets();
+  void ShowPad();
+  void ShowSlot(std::size_t index);
+
+  void ShowHelp();
+  void ShowVersion();
+  void CloseHelpWindow();
+
+  MemoPad& pad_;
+  Dialogs& dialogs_;
+  Clock& clock_;
+  Printer& printer_;
+
+  MemoEditor* memo_ = nullptr;
+  DragLineEdit* date_ = nullptr;
+  QLineEdit* filePath_ = nullptr;
+  std::array<QComboBox*, kSlotCount> slots_{};
+  std::array<QCheckBox*, kSwitchCount> switches_{};
+  QPushButton* btnCheck_ = nullptr;
+  QPushButton* btnFileEnable_ = nullptr;
+  QPushButton* btnSave_ = nullptr;
+  QComboBox* driveBox_ = nullptr;
+  QListWidget* dirBox_ = nullptr;
+  QListWidget* fileBox_ = nullptr;
+  FileBrowserWidgets* browser_ = nullptr;
+  QTimer* timer_ = nullptr;
+  QPointer<HelpWindow> help_;
+
+  bool memoEdited_ = false;  // the user changed the memo since the pad last took it
+  bool showing_ = false;     // the program is setting widgets, not the user
+  bool ending_ = false;      // RequestExit ended the program: the close saves nothing
+};
+
+}  // namespace mivona

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <functional>
+
+namespace mivona {
+
+// The MIME type of a control dragged by the program; the data is the
+// control's object name, so the drop reads the control's text as it is then.
+inline constexpr char kControlDragType[] = "application/x-mivona-control-text";
+
+// The memo field: no wrapping, both scroll bars, Tab moves the focus, and
+// typing or pasting stops at a limit (the program's own appends do not).
+class MemoEditor : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  static constexpr int kTypingLimit = 10000;
+
+  explicit MemoEditor(QWidget* parent = nullptr);
+  // Called with a dragged control's object name when it is dropped here.
+  void SetControlDropHandler(std::function<void(const QString&)> handler) {
+    onControlDrop_ = std::move(handler);
+  }
+  // Length as the memo counts it: each line end is CR LF.
+  int MemoLength() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // How many characters typing may still add, counting the selection it replaces.
+  int Room() const;
+
+  std::function<void(const QString&)> onControlDrop_;
+};
+
+// The date field: pressing the mouse on it drags the whole field.
+class DragLineEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+};
+
+}  // namespace mivona

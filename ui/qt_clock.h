@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+
+#include "environment.h"
+
+namespace mivona {
+
+// The general date form of the locale: short date, a space, the long time
+// without a time zone; the date alone at exactly 00:00:00.
+QString FormatGeneralDate(const QDateTime& when, const QLocale& locale);
+
+class SystemClock : public Clock {
+ public:
+  std::u16string GeneralDateText() override;
+};
+
+}  // namespace mivona

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QWidget>
+
+namespace mivona {
+
+// The splash window, form "mivonaTitle": borderless, centred, no task-bar
+// entry. Its timer fires once, after 1500 ms.
+class SplashWindow : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kShowMilliseconds = 1500;
+  explicit SplashWindow(QWidget* parent = nullptr);
+
+ Q_SIGNALS:
+  void timeUp();
+};
+
+}  // namespace mivona
