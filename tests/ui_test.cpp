@@ -108,6 +108,7 @@ TEST_F(MainWindowTest, LoadsInTheDocumentedState) {
   ASSERT_EQ(who->count(), 2);
   EXPECT_EQ(who->itemText(0), "田中");
   EXPECT_EQ(who->currentText(), "");
+  EXPECT_EQ(who->currentIndex(), -1);  // so that Down picks the top entry
   EXPECT_EQ(Find<QLineEdit>("txtFileName")->text(), QString::fromStdString(dir.path().string() + "/"));
   auto* files = Find<QListWidget>("objFileBox");
   ASSERT_EQ(files->count(), 2);

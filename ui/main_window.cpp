@@ -265,8 +265,16 @@ void MainWindow::TakeFromWidgets() {
   }
   pad_.dateText = FromQt(date_->text());
   for (std::size_t s = 0; s < kSlotCount; ++s) {
-    const std::u16string text = FromQt(slots_[s]->currentText());
-    if (text != pad_.slots[s].Text()) pad_.slots[s].SetText(text);
+    PhraseSlot& slot = pad_.slots[s];
+    const QComboBox* combo = slots_[s];
+    const std::u16string text = FromQt(combo->currentText());
+    // An entry picked from the list is the slot's select operation.
+    const int picked = combo->currentIndex();
+    if (picked >= 0 && static_cast<std::size_t>(picked) < slot.EntryCount() && slot.Selection() != std::size_t(picked) &&
+        slot.Entry(static_cast<std::size_t>(picked)) == text)
+      slot.Select(static_cast<std::size_t>(picked));
+    else if (text != slot.Text())
+      slot.SetText(text);
   }
   for (std::size_t i = 0; i < kSwitchCount; ++i) pad_.switches[i] = switches_[i]->isChecked();
 }
@@ -314,7 +322,10 @@ void MainWindow::ShowSlot(std::size_t index) {
       }
     }
   }
-  // Qt moves the current item as the list changes; the pad's text stands.
+  // Qt moves the current item as the list changes; the pad's selection and
+  // text stand.
+  const int selected = slot.Selection() ? static_cast<int>(*slot.Selection()) : -1;
+  if (combo->currentIndex() != selected) combo->setCurrentIndex(selected);
   const QString text = ToQt(slot.Text());
   if (combo->currentText() != text) combo->setEditText(text);
 }
