@@ -116,6 +116,14 @@ TEST_F(MainWindowTest, LoadsInTheDocumentedState) {
   EXPECT_EQ(QApplication::focusWidget(), Find("txtTextHyouji"));
 }
 
+TEST_F(MainWindowTest, TheClockRefreshesTheDateEverySecond) {
+  auto* date = Find<QLineEdit>("txtDate");
+  date->setText("typed");
+  clock.text = u"2026/12/13 9:05:08";
+  QTRY_COMPARE_WITH_TIMEOUT(date->text(), QString("2026/12/13 9:05:08"), 1500);
+  EXPECT_EQ(pad.dateText, u"2026/12/13 9:05:08");
+}
+
 TEST_F(MainWindowTest, EveryCommandAsksItsOwnQuestion) {
   struct Row {
     const char* control;

@@ -226,7 +226,12 @@ void MainWindow::Wire() {
   connect(filePath_, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (!showing_) pad_.SetFilePathText(FromQt(text));
   });
-  connect(timer_, &QTimer::timeout, this, [this] { Run([this] { TickClock(pad_, clock_); }); });
+  // The tick touches only the date: it need not take or show the rest.
+  connect(timer_, &QTimer::timeout, this, [this] {
+    TickClock(pad_, clock_);
+    const QString text = ToQt(pad_.dateText);
+    if (date_->text() != text) date_->setText(text);
+  });
   memo_->SetControlDropHandler([this](const QString& source) {
     // The dragged control is dropped: its text is read now.
     auto* control = centralWidget()->findChild<QLineEdit*>(source);
@@ -270,8 +275,8 @@ void MainWindow::TakeFromWidgets() {
     const std::u16string text = FromQt(combo->currentText());
     // An entry picked from the list is the slot's select operation.
     const int picked = combo->currentIndex();
-    if (picked >= 0 && static_cast<std::size_t>(picked) < slot.EntryCount() && slot.Selection() != std::size_t(picked) &&
-        slot.Entry(static_cast<std::size_t>(picked)) == text)
+    if (picked >= 0 && static_cast<std::size_t>(picked) < slot.EntryCount() &&
+        slot.Selection() != std::size_t(picked) && slot.Entry(static_cast<std::size_t>(picked)) == text)
       slot.Select(static_cast<std::size_t>(picked));
     else if (text != slot.Text())
       slot.SetText(text);
