@@ -120,7 +120,7 @@ TEST_F(MainWindowTest, TheClockRefreshesTheDateEverySecond) {
   auto* date = Find<QLineEdit>("txtDate");
   date->setText("typed");
   clock.text = u"2026/12/13 9:05:08";
-  QTest::qWaitFor([&] { return date->text() != "typed"; }, 1500);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return date->text() != "typed"; }, 1500));
   EXPECT_EQ(date->text(), "2026/12/13 9:05:08");
   EXPECT_EQ(pad.dateText, u"2026/12/13 9:05:08");
 }
