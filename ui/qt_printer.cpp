@@ -1,10 +1,9 @@
 #include "qt_printer.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTextDocument>
-#include <QTextOption>
 
 #include "qt_text.h"
 
@@ -15,16 +14,27 @@ bool QtPrinter::PrintDocument(const std::u16string& text) {
   if (defaultPrinter.isNull()) return false;
   QPrinter printer(defaultPrinter, QPrinter::HighResolution);
   printer.setDocName(QStringLiteral("Mivona"));
-  printer.setPageMargins(printer.pageLayout().margins(), printer.pageLayout().units());
 
-  // Lines are laid out as they stand: no wrapping, no header or page number.
-  QTextDocument document;
-  QTextOption option = document.defaultTextOption();
-  option.setWrapMode(QTextOption::NoWrap);
-  document.setDefaultTextOption(option);
-  document.setPlainText(MemoToEditorText(text));
-  document.print(&printer);
-  return printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+  // The printer's own font, margins and page size; each line as it stands,
+  // with no wrapping, header, footer or page number.
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
+  const QFontMetricsF metrics(painter.font(), &printer);
+  const qreal pageHeight = printer.pageRect(QPrinter::DevicePixel).height();
+  qreal y = 0;
+  const QStringList lines = MemoToEditorText(text).split(QLatin1Char('\n'));
+  // The text ends with a line end, which starts no line of its own.
+  const qsizetype count = lines.size() - (lines.size() > 1 && lines.back().isEmpty() ? 1 : 0);
+  for (qsizetype i = 0; i < count; ++i) {
+    if (y > 0 && y + metrics.height() > pageHeight) {
+      if (!printer.newPage()) return false;
+      y = 0;
+    }
+    painter.drawText(QPointF(0, y + metrics.ascent()), lines[i]);
+    y += metrics.lineSpacing();
+  }
+  return painter.end() && printer.printerState() != QPrinter::Error &&
+         printer.printerState() != QPrinter::Aborted;
 }
 
 }  // namespace mivona

@@ -1,0 +1,125 @@
+// Prints through the real default printer. The case that needs a queue runs
+// from print_test.sh, which starts a private CUPS scheduler and tells the
+// case where the queue writes the printed document.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "fake_dialogs.h"
+#include "main_window.h"
+#include "qt_printer.h"
+#include "test_support.h"
+
+namespace mivona {
+namespace {
+
+using testing::FakeDialogs;
+
+class FixedClock : public Clock {
+ public:
+  std::u16string GeneralDateText() override { return u"2026/12/13 9:05:07"; }
+};
+
+class PrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    window = std::make_unique<MainWindow>(pad, dialogs, clock, printer);
+    window->Load();
+  }
+  void TearDown() override {
+    window.reset();
+    std::filesystem::current_path(oldFolder_);
+  }
+  void PressPrint() { QTest::mouseClick(window->findChild<QPushButton*>("btnPrint"), Qt::LeftButton); }
+
+  testing::TempFolder dir;
+  MemoPad pad;
+  FakeDialogs dialogs{kYes};
+  FixedClock clock;
+  QtPrinter printer;
+  std::unique_ptr<MainWindow> window;
+
+ private:
+  std::filesystem::path oldFolder_;
+};
+
+// Waits for the queue's backend to finish writing the document.
+std::string WaitForDocument(const std::string& path) {
+  for (int i = 0; i < 300; ++i) {
+    QProcess lpstat;
+    lpstat.start("lpstat", {"-o"});
+    lpstat.waitForFinished();
+    if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0 &&
+        lpstat.readAllStandardOutput().trimmed().isEmpty())
+      return path;
+    QTest::qWait(100);
+  }
+  return {};
+}
+
+QString Output(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  process.waitForFinished(30000);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST_F(PrintTest, PrintsEveryLineThroughTheDefaultQueue) {
+  const QString output = qEnvironmentVariable("MIVONA_PRINT_OUTPUT");
+  if (output.isEmpty()) GTEST_SKIP() << "needs the private print queue that print_test.sh starts";
+
+  struct Case {
+    int lines;
+    bool morePages;
+  };
+  for (const Case& c : {Case{3, false}, Case{200, true}}) {
+    std::filesystem::remove(output.toStdString());
+    std::u16string memo;
+    QStringList expected;
+    for (int i = 1; i <= c.lines; ++i) {
+      const QString line = QString("電話メモ %1 行目 line").arg(i, 3, 10, QChar('0'));
+      memo += line.toStdU16String() + u"\r\n";
+      expected << line;
+    }
+    pad.memo.Set(memo);
+    dialogs.shown.clear();
+    PressPrint();
+    ASSERT_EQ(dialogs.shown.size(), 1u) << "a failure box was shown";
+    const std::string document = WaitForDocument(output.toStdString());
+    ASSERT_FALSE(document.empty()) << "the queue wrote nothing";
+
+    const QString text = Output("pdftotext", {"-layout", QString::fromStdString(document), "-"});
+    QStringList printed;
+    for (const QString& line : text.split('\n'))
+      if (!line.trimmed().isEmpty()) printed << line.trimmed();
+    EXPECT_EQ(printed, expected);
+    const QString info = Output("pdfinfo", {QString::fromStdString(document)});
+    const int pages = info.section("Pages:", 1).trimmed().section('\n', 0, 0).toInt();
+    EXPECT_EQ(pages > 1, c.morePages) << pages << " pages for " << c.lines << " lines";
+    EXPECT_TRUE(info.contains("Mivona")) << info.toStdString();
+  }
+}
+
+TEST_F(PrintTest, NoPrinterGivesTheFailureBox) {
+  pad.memo.Set(u"memo\r\n");
+  PressPrint();
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1], (FakeDialogs::Shown{u"印刷ができませんでした。", 48, u"印刷エラー"}));
+  EXPECT_EQ(pad.lastAnswer, 1.0f);
+}
+
+}  // namespace
+}  // namespace mivona
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
