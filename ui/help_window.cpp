@@ -4,23 +4,15 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <tuple>
 
 #include "help_text.h"
 #include "program_icon.h"
 #include "qt_text.h"
+#include "twips.h"
 
 namespace mivona {
 namespace {
-
-constexpr int kTwipsPerPixel = 15;
-
-template <typename W>
-W* Place(W* widget, const char* name, int left, int top, int width, int height) {
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-                      height / kTwipsPerPixel);
-  return widget;
-}
 
 void FixDialog(QDialog* dialog, const char* name, const QString& caption, int width, int height) {
   dialog->setObjectName(QString::fromLatin1(name));
@@ -79,10 +71,11 @@ VersionDialog::VersionDialog(QWidget* owner) : QDialog(owner) {
   auto* line = Place(new QFrame(this), "Line1", 120, 825, 5520, 30);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
-  Place(new QLabel(QStringLiteral("Mivona 開発チーム　2026年12月"), this), "labByName", 1200, 1080, 3015,
-        255);
-  Place(new QLabel(QStringLiteral("URL:https://mivona.example.org/"), this), "Label1", 1320, 1440, 2535, 255);
-  Place(new QLabel(QStringLiteral("e-mail:mivona@example.org"), this), "Label2", 1320, 1680, 2415, 255);
+  for (auto [text, name, left, top, width] :
+       {std::tuple{u"Mivona 開発チーム　2026年12月", "labByName", 1200, 1080, 3015},
+        std::tuple{u"URL:https://mivona.example.org/", "Label1", 1320, 1440, 2535},
+        std::tuple{u"e-mail:mivona@example.org", "Label2", 1320, 1680, 2415}})
+    Unclipped(Place(new QLabel(QString::fromUtf16(text), this), name, left, top, width, 255));
   auto* ok = Place(new QPushButton(QStringLiteral("OK"), this), "btnVerOk", 4080, 1680, 1335, 375);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -19,28 +19,15 @@
 #include "qt_text.h"
 #include "session.h"
 #include "slot_commands.h"
+#include "twips.h"
 #include "window_commands.h"
 
 namespace mivona {
 namespace {
 
-// Positions are kept in twips, as the layout was drawn: 15 to a pixel at 96 dpi.
-constexpr int kTwipsPerPixel = 15;
-
-template <typename W>
-W* Place(W* widget, const char* name, int left, int top, int width, int height) {
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-                      height / kTwipsPerPixel);
-  return widget;
-}
-
 QLabel* Label(QWidget* parent, const char* name, const char16_t* text, int left, int top, int width,
               int height) {
-  auto* label = Place(new QLabel(QString::fromUtf16(text), parent), name, left, top, width, height);
-  // Fonts differ from the ones the layout was drawn with: never clip a caption.
-  if (label->sizeHint().width() > label->width()) label->resize(label->sizeHint().width(), label->height());
-  return label;
+  return Unclipped(Place(new QLabel(QString::fromUtf16(text), parent), name, left, top, width, height));
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char16_t* text, int left, int top) {

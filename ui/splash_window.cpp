@@ -5,22 +5,14 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
+#include <tuple>
 
 #include "help_window.h"
 #include "program_icon.h"
+#include "twips.h"
 
 namespace mivona {
 namespace {
-
-constexpr int kTwipsPerPixel = 15;
-
-template <typename W>
-W* Place(W* widget, const char* name, int left, int top, int width, int height) {
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-                      height / kTwipsPerPixel);
-  return widget;
-}
 
 QLabel* Coloured(QLabel* label, QColor colour, const QFont& font) {
   QPalette palette = label->palette();
@@ -51,11 +43,15 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
                    QColor(128, 128, 255), DesignFont(26.25)));
   auto* image = inFrame(Place(new QLabel(frame), "Image1", 840, 840, 480, 480));
   static_cast<QLabel*>(image)->setPixmap(ProgramIcon().pixmap(32, 32));
-  inFrame(Place(new QLabel(QStringLiteral("Mivona 開発チーム"), frame), "lblProgram", 240, 2280, 1935, 255))
-      ->setFont(DesignFont(9, true));
-  inFrame(Place(new QLabel(QStringLiteral("https://mivona.example.org/"), frame), "Label2", 3600, 2280, 2295,
-                255))
-      ->setFont(DesignFont(9, true));
+  for (auto [text, name, left, width] : {std::tuple{u"Mivona 開発チーム", "lblProgram", 240, 1935},
+                                         std::tuple{u"https://mivona.example.org/", "Label2", 3600, 2295}}) {
+    auto* label = Place(new QLabel(QString::fromUtf16(text), frame), name, left, 2280, width, 255);
+    label->setFont(DesignFont(9, true));
+    inFrame(Unclipped(label));
+    // Keep a grown label inside the frame.
+    const int overflow = label->geometry().right() - (frame->width() - 4);
+    if (overflow > 0) label->move(label->x() - overflow, label->y());
+  }
 
   if (const QScreen* screen = QApplication::primaryScreen()) {
     QRect area = geometry();
