@@ -391,13 +391,15 @@ TEST_F(MainWindowTest, HelpReadsTheFileWhenItOpensNotWhenRaised) {
 
   // Both exit paths close it.
   window->close();
-  EXPECT_FALSE(window->findChild<HelpWindow*>("Helper") && window->findChild<HelpWindow*>("Helper")->isVisible());
+  EXPECT_FALSE(window->findChild<HelpWindow*>("Helper") &&
+               window->findChild<HelpWindow*>("Helper")->isVisible());
 }
 
 TEST_F(MainWindowTest, MissingHelpFileSaysSoAndOpensEmpty) {
   window->findChild<QAction*>("meiHelp")->trigger();
   ASSERT_EQ(dialogs.shown.size(), 1u);
-  EXPECT_EQ(dialogs.shown[0], (FakeDialogs::Shown{u"ファイルが読み込めませんでした。", 48, u"読み込みエラー"}));
+  EXPECT_EQ(dialogs.shown[0],
+            (FakeDialogs::Shown{u"ファイルが読み込めませんでした。", 48, u"読み込みエラー"}));
   auto* help = window->findChild<HelpWindow*>("Helper");
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(help->findChild<QPlainTextEdit*>("txtHelp")->toPlainText(), "");
