@@ -14,7 +14,7 @@ QPixmap ProgramIconPixmap(int size) {
   p.fillRect(QRectF(sheet.left(), sheet.top(), sheet.width(), 6 * u), QColor(0x99, 0xE6, 0x99));
   p.setPen(QPen(Qt::black, std::max<qreal>(1.0, u)));
   for (int line = 0; line < 5; ++line) {
-    const qreal y = (12.5 + 4 * line) * u;
+    const qreal y = (11.5 + 4 * line) * u;
     p.drawLine(QPointF(7 * u, y), QPointF(25 * u, y));
   }
   p.setPen(QPen(QColor(0x80, 0x80, 0x80), std::max<qreal>(1.0, u)));
