@@ -78,7 +78,7 @@ TEST_F(PrintTest, PrintsEveryLineThroughTheDefaultQueue) {
     int lines;
     bool morePages;
   };
-  for (const Case& c : {Case{3, false}, Case{200, true}}) {
+  for (const Case& c : {Case{0, false}, Case{3, false}, Case{200, true}}) {
     std::filesystem::remove(output.toStdString());
     std::u16string memo;
     QStringList expected;
