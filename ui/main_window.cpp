@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStringListModel>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -48,6 +49,10 @@ QComboBox* SlotCombo(QWidget* parent, const char* name, int top) {
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setCompleter(nullptr);
   combo->setMaxVisibleItems(20);
+  // Histories grow for years: a plain string list is far lighter than the
+  // default item model, and the fixed size spares measuring every entry.
+  combo->setModel(new QStringListModel(combo));
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   return combo;
 }
 
@@ -308,8 +313,7 @@ void MainWindow::ShowSlot(std::size_t index) {
         QStringList items;
         items.reserve(static_cast<qsizetype>(slot.EntryCount()));
         for (const auto& entry : slot.Entries()) items << ToQt(entry);
-        combo->clear();
-        combo->addItems(items);
+        static_cast<QStringListModel*>(combo->model())->setStringList(items);
         break;
       }
     }
