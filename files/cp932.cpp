@@ -2,38 +2,92 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <bit>
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 
 namespace mivona {
 namespace {
 
-constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-constexpr std::size_t kChunk = 64 * 1024;
-
-class Converter {
+// iconv is the authority on code page 932. Asking it one character at a time
+// is slow on long texts, so its answers for every code are asked once and
+// kept in two tables.
+class Cp932Tables {
  public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1))
-      throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+  static const Cp932Tables& Get() {
+    static const std::unique_ptr<Cp932Tables> tables(new Cp932Tables);
+    return *tables;
   }
-  ~Converter() { iconv_close(cd_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
 
-  // Converts as much as it can into out; returns iconv's errno, 0 when all went.
-  int Convert(const char*& in, std::size_t& inLeft, char*& out, std::size_t& outLeft) {
-    char* inPtr = const_cast<char*>(in);
-    const std::size_t result = iconv(cd_, &inPtr, &inLeft, &out, &outLeft);
-    in = inPtr;
-    return result == static_cast<std::size_t>(-1) ? errno : 0;
-  }
-  void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+  static constexpr char16_t kInvalid = 0xFFFF;   // no character of code page 932 decodes to it
+  static constexpr std::uint16_t kNoCode = 0xFFFF;  // 0xFF is no lead byte
+
+  std::array<char16_t, 256> single;  // a byte alone, or kInvalid
+  std::array<bool, 256> lead;        // the byte starts a two-byte code
+  std::array<char16_t, 65536> pair;  // lead << 8 | trail, or kInvalid
+  std::array<std::uint16_t, 65536> code;  // UTF-16 unit → byte (< 0x100) or lead << 8 | trail, or kNoCode
 
  private:
-  iconv_t cd_;
+  static constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+  class Iconv {
+   public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+      if (cd_ == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+    ~Iconv() { iconv_close(cd_); }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    // Converts the whole input; returns the output size, or -1 for an error.
+    int Convert(const void* input, std::size_t size, void* output, std::size_t room) {
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      char* in = static_cast<char*>(const_cast<void*>(input));
+      char* out = static_cast<char*>(output);
+      const std::size_t result = iconv(cd_, &in, &size, &out, &room);
+      if (result == static_cast<std::size_t>(-1) || size != 0) return -1;
+      return static_cast<int>(out - static_cast<char*>(output));
+    }
+
+   private:
+    iconv_t cd_;
+  };
+
+  Cp932Tables() {
+    single.fill(kInvalid);
+    lead.fill(false);
+    pair.fill(kInvalid);
+    code.fill(kNoCode);
+
+    Iconv decode(kUtf16, "CP932");
+    char16_t out[4];
+    for (unsigned b = 0; b < 256; ++b) {
+      const unsigned char in = static_cast<unsigned char>(b);
+      if (decode.Convert(&in, 1, out, sizeof out) == 2) {
+        single[b] = out[0];
+        continue;
+      }
+      for (unsigned t = 0; t < 256; ++t) {
+        const unsigned char twoBytes[2] = {static_cast<unsigned char>(b), static_cast<unsigned char>(t)};
+        if (decode.Convert(twoBytes, 2, out, sizeof out) == 2) {
+          pair[b << 8 | t] = out[0];
+          lead[b] = true;
+        }
+      }
+    }
+
+    Iconv encode("CP932", kUtf16);
+    unsigned char bytes[4];
+    for (unsigned c = 0; c < 65536; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      const char16_t in = static_cast<char16_t>(c);
+      const int n = encode.Convert(&in, sizeof in, bytes, sizeof bytes);
+      if (n == 1) code[c] = bytes[0];
+      if (n == 2) code[c] = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+    }
+  }
 };
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -44,82 +98,77 @@ std::size_t CharacterLength(std::u16string_view text, std::size_t i) {
   return IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;
 }
 
-// Runs the UTF-16 → CP932 conversion; calls onUnencodable(position, length)
-// for each character that does not convert, and onOutput(bytes, n) for output.
-template <typename Unencodable, typename Output>
-void EncodeWith(std::u16string_view text, Unencodable onUnencodable, Output onOutput) {
-  Converter conv("CP932", kUtf16);
-  const char* const begin = reinterpret_cast<const char*>(text.data());
-  const char* in = begin;
-  std::size_t inLeft = text.size() * sizeof(char16_t);
-  char buffer[kChunk];
-  while (inLeft > 0) {
-    char* out = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const int err = conv.Convert(in, inLeft, out, outLeft);
-    onOutput(buffer, static_cast<std::size_t>(out - buffer));
-    if (err == 0 || err == E2BIG) continue;
-    // EILSEQ or EINVAL: the character at `in` has no code page 932 form.
-    const std::size_t pos = static_cast<std::size_t>(in - begin) / sizeof(char16_t);
-    const std::size_t len = CharacterLength(text, pos);
-    if (!onUnencodable(pos, len)) return;
-    in += len * sizeof(char16_t);
-    inLeft -= len * sizeof(char16_t);
-    conv.Reset();
-  }
-}
-
 }  // namespace
 
 std::u16string DecodeCp932(std::string_view bytes) {
-  Converter conv(kUtf16, "CP932");
-  std::u16string text;
-  text.reserve(bytes.size());
-  const char* in = bytes.data();
-  std::size_t inLeft = bytes.size();
-  char16_t buffer[kChunk / sizeof(char16_t)];
-  while (inLeft > 0) {
-    char* out = reinterpret_cast<char*>(buffer);
-    std::size_t outLeft = sizeof buffer;
-    const int err = conv.Convert(in, inLeft, out, outLeft);
-    text.append(buffer, static_cast<std::size_t>(out - reinterpret_cast<char*>(buffer)) / sizeof(char16_t));
-    if (err == 0 || err == E2BIG) continue;
-    // EILSEQ (a bad sequence) or EINVAL (a lead byte cut off at the end).
-    text.push_back(u'\uFFFD');
-    ++in;
-    --inLeft;
-    conv.Reset();
+  const Cp932Tables& t = Cp932Tables::Get();
+  std::u16string text(bytes.size(), u'\0');
+  std::size_t out = 0;
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char b = in[i];
+    if (t.single[b] != Cp932Tables::kInvalid) {
+      text[out++] = t.single[b];
+      ++i;
+    } else if (t.lead[b] && i + 1 < size && t.pair[b << 8 | in[i + 1]] != Cp932Tables::kInvalid) {
+      text[out++] = t.pair[b << 8 | in[i + 1]];
+      i += 2;
+    } else {
+      // A bad byte, or a lead byte whose trail is bad or missing: one U+FFFD
+      // for the byte, and the next byte starts afresh.
+      text[out++] = u'\uFFFD';
+      ++i;
+    }
   }
+  text.resize(out);
   return text;
 }
 
 std::string EncodeCp932(std::u16string_view text) {
   std::string bytes;
-  bytes.reserve(text.size() * 2);
-  EncodeWith(
-      text,
-      [&](std::size_t, std::size_t) {
-        bytes.push_back('?');
-        return true;
-      },
-      [&](const char* data, std::size_t n) { bytes.append(data, n); });
+  AppendCp932(text, bytes);
   return bytes;
 }
 
+void AppendCp932(std::u16string_view text, std::string& bytes) {
+  const Cp932Tables& t = Cp932Tables::Get();
+  std::size_t out = bytes.size();
+  bytes.resize(out + text.size() * 2);
+  for (std::size_t i = 0; i < text.size();) {
+    const char16_t c = text[i];
+    const std::uint16_t code = t.code[c];
+    if (code == Cp932Tables::kNoCode || IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      bytes[out++] = '?';
+      i += CharacterLength(text, i);
+      continue;
+    }
+    if (code >= 0x100) bytes[out++] = static_cast<char>(code >> 8);
+    bytes[out++] = static_cast<char>(code & 0xFF);
+    ++i;
+  }
+  bytes.resize(out);
+}
+
 std::u16string UnencodableCharacters(std::u16string_view text, std::size_t limit) {
+  const Cp932Tables& t = Cp932Tables::Get();
   std::u16string found;
   std::size_t count = 0;
-  if (limit == 0) return found;
-  EncodeWith(
-      text,
-      [&](std::size_t pos, std::size_t len) {
-        const std::u16string_view ch = text.substr(pos, len);
-        for (std::size_t i = 0; i < found.size(); i += CharacterLength(found, i))
-          if (std::u16string_view(found).substr(i, CharacterLength(found, i)) == ch) return true;
+  for (std::size_t i = 0; i < text.size() && count < limit;) {
+    const std::size_t length = CharacterLength(text, i);
+    const char16_t c = text[i];
+    if (length == 2 || IsHighSurrogate(c) || IsLowSurrogate(c) || t.code[c] == Cp932Tables::kNoCode) {
+      const std::u16string_view ch = text.substr(i, length);
+      bool seen = false;
+      for (std::size_t k = 0; k < found.size() && !seen; k += CharacterLength(found, k))
+        seen = std::u16string_view(found).substr(k, CharacterLength(found, k)) == ch;
+      if (!seen) {
         found.append(ch);
-        return ++count < limit;
-      },
-      [](const char*, std::size_t) {});
+        ++count;
+      }
+    }
+    i += length;
+  }
   return found;
 }
 

@@ -14,6 +14,8 @@ std::u16string DecodeCp932(std::string_view bytes);
 
 // Characters that code page 932 cannot hold become "?", one per character.
 std::string EncodeCp932(std::u16string_view text);
+// The same, appended to bytes.
+void AppendCp932(std::u16string_view text, std::string& bytes);
 
 // The first `limit` distinct characters of text that code page 932 cannot
 // hold, in order of appearance (a surrogate pair counts as one character).

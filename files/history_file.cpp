@@ -6,44 +6,49 @@
 
 namespace mivona {
 
-PhraseLists ParsePhraseHistory(std::u16string_view text) {
+PhraseLists ParsePhraseHistory(std::string_view bytes) {
   PhraseLists lists;
   std::size_t section = 0;
-  ForEachLine(text, [&](std::u16string_view line) {
-    if (line == u",") {
+  // Each line is decoded straight into its entry: no copy of the whole text.
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (line == ",") {
       ++section;
       return section < kSlotCount;  // past the seventh separator nothing more counts
     }
-    lists[section].emplace_back(line);
+    lists[section].push_back(DecodeCp932(line));
     return true;
   });
   return lists;
 }
 
-std::u16string FormatPhraseHistory(const MemoPad& pad) {
-  std::u16string text;
+std::string FormatPhraseHistory(const MemoPad& pad) {
+  std::size_t units = 0;
+  for (const auto& slot : pad.slots)
+    for (const auto& entry : slot.Entries()) units += entry.size() + 2;
+  std::string bytes;
+  bytes.reserve(units * 2 + 3 * kSlotCount);
   for (std::size_t s = 0; s < kSlotCount; ++s) {
-    if (s > 0) text += u",\r\n";
+    if (s > 0) bytes += ",\r\n";
     for (const auto& entry : pad.slots[s].Entries()) {
-      text += entry;
-      text += kLineEnd;
+      AppendCp932(entry, bytes);
+      bytes += "\r\n";
     }
   }
-  return text;
+  return bytes;
 }
 
 HistoryLoad LoadPhraseHistory(MemoPad& pad, const std::string& path) {
   ReadResult read = ReadRegularFile(path);
   if (read.status == ReadStatus::kMissing) return HistoryLoad::kMissing;
   if (read.status != ReadStatus::kOk) return HistoryLoad::kUnreadable;
-  PhraseLists lists = ParsePhraseHistory(DecodeCp932(read.bytes));
+  PhraseLists lists = ParsePhraseHistory(read.bytes);
   for (std::size_t s = 0; s < kSlotCount; ++s)
     if (!lists[s].empty()) pad.slots[s].AppendEntries(std::move(lists[s]));
   return HistoryLoad::kLoaded;
 }
 
 bool SavePhraseHistory(MemoPad& pad, const std::string& path) {
-  const bool saved = WriteFileAtomically(path, EncodeCp932(FormatPhraseHistory(pad)));
+  const bool saved = WriteFileAtomically(path, FormatPhraseHistory(pad));
   // Writing walks every list by selecting its entries in turn.
   for (auto& slot : pad.slots)
     if (slot.EntryCount() > 0) slot.Select(slot.EntryCount() - 1);

@@ -13,11 +13,12 @@ inline constexpr char kHistoryFileName[] = "Mivona.dat";
 
 using PhraseLists = std::array<std::vector<std::u16string>, kSlotCount>;
 
-// The history file's text: the seven lists in slot order, one entry a line,
-// a "," line between sections. Lines end in CR LF, a lone LF or a lone CR;
-// the last line needs no line end; lines after the seventh separator are ignored.
-PhraseLists ParsePhraseHistory(std::u16string_view text);
-std::u16string FormatPhraseHistory(const MemoPad& pad);
+// The history file: the seven lists in slot order in code page 932, one entry
+// a line, a "," line between sections. Lines end in CR LF, a lone LF or a lone
+// CR; the last line needs no line end; lines after the seventh separator are
+// ignored.
+PhraseLists ParsePhraseHistory(std::string_view bytes);
+std::string FormatPhraseHistory(const MemoPad& pad);
 
 enum class HistoryLoad { kLoaded, kMissing, kUnreadable };
 

@@ -13,7 +13,7 @@ std::u16string MemoFromFileBytes(const std::string& bytes) {
   const std::u16string text = DecodeCp932(bytes);
   std::u16string memo;
   memo.reserve(text.size() + 2);
-  ForEachLine(text, [&](std::u16string_view line) {
+  ForEachLine(std::u16string_view(text), [&](std::u16string_view line) {
     memo.append(line);
     memo.append(kLineEnd);
     return true;

@@ -7,17 +7,21 @@ namespace mivona {
 // Calls onLine(line) for each line of text, without its line end, until it
 // returns false. CR LF, a lone LF and a lone CR each end a line; a last line
 // without a line end is a line too; an empty text has no lines.
-template <typename OnLine>
-void ForEachLine(std::u16string_view text, OnLine onLine) {
+// Works on code page 932 bytes as well as on text: CR and LF never occur
+// inside a two-byte code.
+template <typename Char, typename OnLine>
+void ForEachLine(std::basic_string_view<Char> text, OnLine onLine) {
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = text.find_first_of(u"\r\n", start);
-    if (end == std::u16string_view::npos) {
+    // A plain loop: find_first_of looks each character up in the set.
+    std::size_t end = start;
+    while (end < text.size() && text[end] != Char('\r') && text[end] != Char('\n')) ++end;
+    if (end == text.size()) {
       onLine(text.substr(start));
       return;
     }
     if (!onLine(text.substr(start, end - start))) return;
-    start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    start = end + (text[end] == Char('\r') && end + 1 < text.size() && text[end + 1] == Char('\n') ? 2 : 1);
   }
 }
 
