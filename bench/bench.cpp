@@ -63,7 +63,8 @@ double TimeProcessMs(const std::vector<std::string>& argv, const std::string& ou
   args.push_back(nullptr);
   pid_t pid = 0;
   const auto start = Clock::now();
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) throw std::runtime_error(argv[0]);
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+    throw std::runtime_error(argv[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   const double ms = Ms(Clock::now() - start);
@@ -80,9 +81,11 @@ struct Result {
 
 std::vector<Result> results;
 
-void Report(const std::string& name, double measured, double baseline, double target, const char* unit = "ms") {
+void Report(const std::string& name, double measured, double baseline, double target,
+            const char* unit = "ms") {
   results.push_back({name, measured, baseline, target});
-  std::fprintf(stderr, "  %-16s measured %.2f %s, baseline %.2f %s\n", name.c_str(), measured, unit, baseline, unit);
+  std::fprintf(stderr, "  %-16s measured %.2f %s, baseline %.2f %s\n", name.c_str(), measured, unit, baseline,
+               unit);
 }
 
 class YesDialogs : public Dialogs {
@@ -155,8 +158,8 @@ void HistoryLoadAndSave(const fs::path& dir) {
     load.push_back(TimeMs([&] { LoadPhraseHistory(pad, file.string()); }));
     loadBase.push_back(TimeProcessMs({"iconv", "-f", "CP932", "-t", "UTF-16LE", file.string()}, "/dev/null"));
     save.push_back(TimeMs([&] { SavePhraseHistory(pad, (dir / "saved.dat").string()); }));
-    saveBase.push_back(
-        TimeProcessMs({"iconv", "-f", "UTF-16LE", "-t", "CP932", utf16.string()}, (dir / "iconv.dat").string()));
+    saveBase.push_back(TimeProcessMs({"iconv", "-f", "UTF-16LE", "-t", "CP932", utf16.string()},
+                                     (dir / "iconv.dat").string()));
   }
   Report("history-load", Median(load), Median(loadBase), 2.0);
   Report("history-save", Median(save), Median(saveBase), 2.0);
@@ -174,8 +177,8 @@ void MemoOpen(const fs::path& dir) {
         QApplication::processEvents();
       }));
     }
-    const double iconvMs =
-        TimeProcessMs({"iconv", "-f", "CP932", "-t", "UTF-16LE", memo.string()}, (dir / "memo.utf16").string());
+    const double iconvMs = TimeProcessMs({"iconv", "-f", "CP932", "-t", "UTF-16LE", memo.string()},
+                                         (dir / "memo.utf16").string());
     const ReadResult converted = ReadRegularFile((dir / "memo.utf16").string());
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(converted.bytes.data()),
                                             static_cast<qsizetype>(converted.bytes.size() / 2));
@@ -200,12 +203,14 @@ void AddMessageCase(const fs::path& dir, const PhraseLists& lists) {
   (void)QTest::qWaitForWindowExposed(&bare);
 
   std::vector<double> measured, base;
-  const char* combos[kSlotCount] = {"cmbWho", "cmbWho2", "cmbNotes", "cmbWhat", "cmbWhich", "cmbDoing", "cmbTel"};
+  const char* combos[kSlotCount] = {"cmbWho",   "cmbWho2",  "cmbNotes", "cmbWhat",
+                                    "cmbWhich", "cmbDoing", "cmbTel"};
   for (int run = 0; run < 7; ++run) {
     // Odd slots get a new phrase, even slots one deep in the list.
     std::array<std::u16string, kSlotCount> phrases;
     for (std::size_t s = 0; s < kSlotCount; ++s)
-      phrases[s] = s % 2 ? u"新しい言葉" + FromQt(QString::number(run)) : lists[s][lists[s].size() - 1 - run * 97];
+      phrases[s] =
+          s % 2 ? u"新しい言葉" + FromQt(QString::number(run)) : lists[s][lists[s].size() - 1 - run * 97];
     for (std::size_t s = 0; s < kSlotCount; ++s)
       real.window->findChild<QComboBox*>(combos[s])->setEditText(ToQt(phrases[s]));
     const std::size_t before = real.pad.memo.Text().size();
@@ -218,7 +223,8 @@ void AddMessageCase(const fs::path& dir, const PhraseLists& lists) {
     std::size_t found = 0;
     base.push_back(TimeMs([&] {
       for (std::size_t s = 0; s < kSlotCount; ++s)
-        found += static_cast<std::size_t>(std::find(lists[s].begin(), lists[s].end(), phrases[s]) - lists[s].begin());
+        found += static_cast<std::size_t>(std::find(lists[s].begin(), lists[s].end(), phrases[s]) -
+                                          lists[s].begin());
       QTextCursor end(bare.document());
       end.movePosition(QTextCursor::End);
       end.insertText(appended);
@@ -237,16 +243,22 @@ void Typing(const fs::path& dir) {
   bare.show();
   (void)QTest::qWaitForWindowExposed(&bare);
 
+  // Typing stops at 10000 characters, so at 1 MB the keystroke that still
+  // edits the memo is a deletion: Backspace at the end, in both editors.
   auto keystrokes = [](QPlainTextEdit* editor) {
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);
     QApplication::processEvents();
     std::vector<double> times;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 60; ++i) {
+      const int length = editor->document()->characterCount();
       times.push_back(TimeMs([&] {
-        QTest::keyClick(editor, Qt::Key_A);
+        QTest::keyClick(editor, Qt::Key_Backspace);
         QApplication::processEvents();
       }));
+      if (editor->document()->characterCount() != length - 1)
+        throw std::runtime_error("the keystroke did nothing");
+    }
     return Median(times);
   };
   std::vector<double> measured, base;
@@ -267,6 +279,8 @@ void StartUp(const fs::path& dir) {
     kb.push_back(mivona.peakKb);
     baseKb.push_back(bare.peakKb);
   }
+  const Started empty = StartAndWait(MIVONA_PROGRAM, dir / "empty", 634);
+  std::fprintf(stderr, "  (without histories: %.2f ms, %.2f MiB)\n", empty.ms - 1500, empty.peakKb / 1024);
   Report("startup", Median(ms), Median(baseMs), 1.5);
   Report("startup-memory", Median(kb) / 1024, Median(baseKb) / 1024, 1.5, "MiB");
 }
@@ -311,7 +325,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   if (wanted("history")) HistoryLoadAndSave(dir);
   if (wanted("memo-open")) MemoOpen(dir);
-  if (wanted("add-message")) AddMessageCase(dir, [&] {
+  if (wanted("add-message"))
+    AddMessageCase(dir, [&] {
       mivona::MemoPad pad;
       mivona::LoadPhraseHistory(pad, (dir / "history-100k.dat").string());
       mivona::PhraseLists lists;

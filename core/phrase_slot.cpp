@@ -7,7 +7,7 @@ namespace mivona {
 
 void PhraseSlot::AddEntry(std::u16string entry, std::size_t position) {
   if (position > entries_.size()) throw std::out_of_range("AddEntry: position past the end");
-  edits_.push_back({ListEdit::kInsert, position, entry});
+  listChanged_ = true;
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(position), std::move(entry));
   if (selection_ && *selection_ >= position) ++*selection_;
 }
@@ -17,7 +17,7 @@ void PhraseSlot::AddEntry(std::u16string entry) { AddEntry(std::move(entry), ent
 void PhraseSlot::RemoveEntry(std::size_t position) {
   if (position >= entries_.size()) throw std::out_of_range("RemoveEntry: no such entry");
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
-  edits_.push_back({ListEdit::kRemove, position, {}});
+  listChanged_ = true;
   if (selection_) {
     if (*selection_ == position)
       selection_.reset();
@@ -32,20 +32,13 @@ void PhraseSlot::Select(std::size_t index) {
   text_ = entries_[index];
 }
 
-std::vector<PhraseSlot::ListEdit> PhraseSlot::TakeListEdits() {
-  std::vector<ListEdit> taken;
-  taken.swap(edits_);
-  return taken;
-}
-
 void PhraseSlot::AppendEntries(std::vector<std::u16string> entries) {
   if (entries_.empty())
     entries_ = std::move(entries);
   else
     entries_.insert(entries_.end(), std::make_move_iterator(entries.begin()),
                     std::make_move_iterator(entries.end()));
-  edits_.clear();
-  edits_.push_back({ListEdit::kReload, 0, {}});
+  listChanged_ = true;
 }
 
 }  // namespace mivona

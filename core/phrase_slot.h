@@ -3,21 +3,16 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mivona {
 
 // One editable phrase field with its history list (entry 0 at the top).
-// List edits are also kept in a log, so a view can replay them instead of
-// reloading a list that may hold many thousands of entries.
+// It also remembers whether the list changed since a view last asked, so a
+// view of a list with many thousands of entries is refreshed only then.
 class PhraseSlot {
  public:
-  struct ListEdit {
-    enum Kind { kInsert, kRemove, kReload } kind;
-    std::size_t position;  // unused for kReload
-    std::u16string text;   // the inserted text; empty otherwise
-  };
-
   const std::u16string& Text() const { return text_; }
   // Replaces the text; the list and the selection stay as they are.
   void SetText(std::u16string text) { text_ = std::move(text); }
@@ -37,17 +32,17 @@ class PhraseSlot {
   void Select(std::size_t index);
   std::optional<std::size_t> Selection() const { return selection_; }
 
-  // Hands over the list edits made since the last call.
-  std::vector<ListEdit> TakeListEdits();
-  // Appends many entries at once; logged as one kReload, since a view is
-  // quicker to rebuild from Entries() than to replay them one by one.
+  // Appends many entries at once.
   void AppendEntries(std::vector<std::u16string> entries);
+
+  // Whether the list changed since the last call.
+  bool TakeListChanged() { return std::exchange(listChanged_, false); }
 
  private:
   std::u16string text_;
   std::vector<std::u16string> entries_;
   std::optional<std::size_t> selection_;
-  std::vector<ListEdit> edits_;
+  bool listChanged_ = false;
 };
 
 }  // namespace mivona

@@ -21,12 +21,12 @@ class Cp932Tables {
     return *tables;
   }
 
-  static constexpr char16_t kInvalid = 0xFFFF;   // no character of code page 932 decodes to it
+  static constexpr char16_t kInvalid = 0xFFFF;      // no character of code page 932 decodes to it
   static constexpr std::uint16_t kNoCode = 0xFFFF;  // 0xFF is no lead byte
 
-  std::array<char16_t, 256> single;  // a byte alone, or kInvalid
-  std::array<bool, 256> lead;        // the byte starts a two-byte code
-  std::array<char16_t, 65536> pair;  // lead << 8 | trail, or kInvalid
+  std::array<char16_t, 256> single;       // a byte alone, or kInvalid
+  std::array<bool, 256> lead;             // the byte starts a two-byte code
+  std::array<char16_t, 65536> pair;       // lead << 8 | trail, or kInvalid
   std::array<std::uint16_t, 65536> code;  // UTF-16 unit → byte (< 0x100) or lead << 8 | trail, or kNoCode
 
  private:

@@ -19,13 +19,13 @@ export LANG=ja_JP.UTF-8 QT_QPA_PLATFORM=xcb
 "$program" >"$work/program.log" 2>&1 &
 app=$!
 
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Mivona$' | head -1)
+win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Mivona$' | awk 'NR == 1')
 eval "$(xdotool getwindowgeometry --shell "$win")"
 menu=$((HEIGHT - 428))  # the client area is 634 x 428 below the menu bar
 click() { xdotool mousemove $((X + $1)) $((Y + menu + $2)) click 1; sleep 0.3; }
 answer_yes() {  # the confirmation box, titled "Mivona "
   local box
-  box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Mivona $' | head -1)
+  box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Mivona $' | awk 'NR == 1')
   xdotool windowfocus --sync "$box" key y
   sleep 0.5
 }

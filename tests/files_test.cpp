@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -146,7 +145,9 @@ void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseHistory : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseHistory, Lists) { EXPECT_EQ(ParsePhraseHistory(EncodeCp932(GetParam().text)), GetParam().expected); }
+TEST_P(ParseHistory, Lists) {
+  EXPECT_EQ(ParsePhraseHistory(EncodeCp932(GetParam().text)), GetParam().expected);
+}
 
 std::u16string Separators(int n) {
   std::u16string s;

@@ -34,5 +34,6 @@ grep -q '^Version: 1.3.0.0$' <<<"$fields" || fail "version: $fields"
 for dep in libqt6widgets6 libqt6printsupport6 qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n; do
   grep -q "$dep" <<<"$fields" || fail "missing dependency $dep"
 done
-dpkg-deb -c "$deb" | grep -q './usr/share/applications/mivona.desktop' || fail "deb lacks the desktop entry"
+contents="$(dpkg-deb -c "$deb")"  # not piped into grep -q, which would cut dpkg-deb short
+grep -q './usr/share/applications/mivona.desktop' <<<"$contents" || fail "deb lacks the desktop entry"
 echo "installed layout, launcher and package as expected"

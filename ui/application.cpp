@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <memory>
 
 #include "main_window.h"
 #include "qt_clock.h"
@@ -30,14 +31,25 @@ int RunProgram(QApplication& app) {
   QtDialogs dialogs;
   SystemClock clock;
   QtPrinter printer;
-  MainWindow window(pad, dialogs, clock, printer);
-  dialogs.SetParent(&window);
-  QObject::connect(&window, &MainWindow::programEnding, &app, [&app] { app.exit(0); });
+  std::unique_ptr<MainWindow> window;
+  // The main window is made and loaded while the splash shows, so that the
+  // splash's time up has only to show it.
+  auto prepareWindow = [&] {
+    if (window) return;
+    window = std::make_unique<MainWindow>(pad, dialogs, clock, printer);
+    dialogs.SetParent(window.get());
+    QObject::connect(window.get(), &MainWindow::programEnding, &app, [&app] { app.exit(0); });
+    window->Load();
+    // Polished and with its native window made, it need only be mapped.
+    window->ensurePolished();
+    window->winId();
+  };
 
   SplashWindow splash;
-  QObject::connect(&splash, &SplashWindow::timeUp, &window, [&] {
-    window.Load();
-    window.show();
+  QObject::connect(&splash, &SplashWindow::painted, &splash, prepareWindow, Qt::QueuedConnection);
+  QObject::connect(&splash, &SplashWindow::timeUp, &splash, [&] {
+    prepareWindow();
+    window->show();
     splash.close();
   });
   splash.show();

@@ -4,10 +4,10 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLayout>
+#include <QListView>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStringListModel>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -16,6 +16,7 @@
 #include "help_window.h"
 #include "memo_file.h"
 #include "memo_path.h"
+#include "phrase_list_model.h"
 #include "program_icon.h"
 #include "qt_text.h"
 #include "session.h"
@@ -41,7 +42,7 @@ void Divider(QWidget* parent, const char* name, int top) {
   line->setFrameShadow(QFrame::Sunken);
 }
 
-QComboBox* SlotCombo(QWidget* parent, const char* name, int top) {
+QComboBox* SlotCombo(QWidget* parent, const char* name, int top, const PhraseSlot& slot) {
   auto* combo = Place(new QComboBox(parent), name, 7440, top, 1935, 300);
   combo->setEditable(true);
   // The lists change only through the program's rules: Enter adds nothing,
@@ -49,10 +50,11 @@ QComboBox* SlotCombo(QWidget* parent, const char* name, int top) {
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setCompleter(nullptr);
   combo->setMaxVisibleItems(20);
-  // Histories grow for years: a plain string list is far lighter than the
-  // default item model, and the fixed size spares measuring every entry.
-  combo->setModel(new QStringListModel(combo));
+  // Histories grow for years: the list reads the slot's own entries, and
+  // neither the box nor its drop-down measures every one of them.
+  combo->setModel(new PhraseListModel(slot, combo));
   combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  if (auto* list = qobject_cast<QListView*>(combo->view())) list->setUniformItemSizes(true);
   return combo;
 }
 
@@ -122,7 +124,7 @@ void MainWindow::BuildControls() {
   for (std::size_t s = 0; s < kSlotCount; ++s) {
     const SlotPlace& p = places[s];
     Label(client, p.label, p.caption, 7440, p.top - 240, p.labelWidth, 255);
-    slots_[s] = SlotCombo(client, p.combo, p.top);
+    slots_[s] = SlotCombo(client, p.combo, p.top, pad_.slots[s]);
   }
   Divider(client, "Line1(0)", 1920);
   Divider(client, "Line1(1)", 3240);
@@ -301,23 +303,7 @@ void MainWindow::ShowPad() {
 void MainWindow::ShowSlot(std::size_t index) {
   QComboBox* combo = slots_[index];
   PhraseSlot& slot = pad_.slots[index];
-  for (const PhraseSlot::ListEdit& edit : slot.TakeListEdits()) {
-    switch (edit.kind) {
-      case PhraseSlot::ListEdit::kInsert:
-        combo->insertItem(static_cast<int>(edit.position), ToQt(edit.text));
-        break;
-      case PhraseSlot::ListEdit::kRemove:
-        combo->removeItem(static_cast<int>(edit.position));
-        break;
-      case PhraseSlot::ListEdit::kReload: {
-        QStringList items;
-        items.reserve(static_cast<qsizetype>(slot.EntryCount()));
-        for (const auto& entry : slot.Entries()) items << ToQt(entry);
-        static_cast<QStringListModel*>(combo->model())->setStringList(items);
-        break;
-      }
-    }
-  }
+  if (slot.TakeListChanged()) static_cast<PhraseListModel*>(combo->model())->Refresh();
   // Qt moves the current item as the list changes; the pad's selection and
   // text stand.
   const int selected = slot.Selection() ? static_cast<int>(*slot.Selection()) : -1;

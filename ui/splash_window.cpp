@@ -61,9 +61,18 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
   auto* timer = new QTimer(this);
   timer->setObjectName(QStringLiteral("tmTime"));
   timer->setSingleShot(true);
+  timer->setTimerType(Qt::PreciseTimer);
   timer->setInterval(kShowMilliseconds);
   connect(timer, &QTimer::timeout, this, &SplashWindow::timeUp);
   timer->start();
+}
+
+void SplashWindow::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (!painted_) {
+    painted_ = true;
+    Q_EMIT painted();
+  }
 }
 
 }  // namespace mivona

@@ -13,7 +13,15 @@ class SplashWindow : public QWidget {
   explicit SplashWindow(QWidget* parent = nullptr);
 
  Q_SIGNALS:
+  // The splash was first drawn on the screen.
+  void painted();
   void timeUp();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool painted_ = false;
 };
 
 }  // namespace mivona
