@@ -1,0 +1,242 @@
+// Faults from outside: full disks, write errors, missing permissions, a kill
+// in the middle of a save, and files that are not what they should be.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "cp932.h"
+#include "fake_dialogs.h"
+#include "history_file.h"
+#include "memo_file.h"
+#include "test_support.h"
+
+namespace mivona {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeDialogs;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+class StillBrowser : public FileBrowser {
+ public:
+  std::u16string FolderPath() const override { return u"/"; }
+  std::u16string SelectedFileName() const override { return {}; }
+  void RereadFolder() override {}
+  bool ShowSelectedDrive() override { return true; }
+  void SelectDriveOfFolder() override {}
+};
+
+std::u16string U16(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
+
+// Runs body in a child process, optionally as the unprivileged user "nobody"
+// and under a time limit; the test fails if the child fails, crashes or hangs.
+void InChild(const std::function<void()>& body, bool unprivileged, unsigned seconds = 10) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (unprivileged && geteuid() == 0) {
+      const passwd* nobody = getpwnam("nobody");
+      if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
+    }
+    alarm(seconds);
+    body();
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+std::size_t FilesIn(const fs::path& dir) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
+}
+
+// A memo far larger than the space or the size limit it is saved into.
+std::u16string BigMemo() {
+  std::u16string memo;
+  for (int i = 0; i < 20000; ++i) memo += u"電話がありました。折り返しお願いします。\r\n";
+  return memo;
+}
+
+MemoPad PadWithHistory(std::size_t entries, const std::u16string& tag) {
+  MemoPad pad;
+  for (std::size_t s = 0; s < kSlotCount; ++s) {
+    std::vector<std::u16string> list;
+    for (std::size_t i = 0; i < entries; ++i) list.push_back(tag + u"の言葉" + U16(std::to_string(i)));
+    pad.slots[s].AppendEntries(std::move(list));
+  }
+  return pad;
+}
+
+// Saving the memo and the histories where they cannot be written whole.
+void ExpectSavesFailCleanly(const fs::path& dir) {
+  WriteBytes((dir / "memo.txt").string(), "old memo");
+  WriteBytes((dir / "Mivona.dat").string(), "old history");
+  const std::size_t before = FilesIn(dir);
+
+  MemoPad pad;
+  pad.SetFilePathText(U16((dir / "memo.txt").string()));
+  pad.memo.Set(BigMemo());
+  FakeDialogs dialogs(kYes);
+  StillBrowser browser;
+  SaveMemoFile(pad, dialogs, browser);
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1],
+            (FakeDialogs::Shown{u"ファイルを書き込めませんでした。", 16, u"書き込みエラー"}));
+  EXPECT_EQ(ReadBytes((dir / "memo.txt").string()), "old memo");
+
+  MemoPad histories = PadWithHistory(5000, u"新");
+  EXPECT_FALSE(SavePhraseHistory(histories, (dir / "Mivona.dat").string()));
+  EXPECT_EQ(ReadBytes((dir / "Mivona.dat").string()), "old history");
+  EXPECT_EQ(FilesIn(dir), before) << "a temporary file was left behind";
+}
+
+TEST(Faults, FullDisk) {
+  TempFolder dir;
+  if (geteuid() != 0 || mount("mivona-test", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "mounting a small file system needs root";
+  ExpectSavesFailCleanly(dir.path());
+  umount2(dir.path().c_str(), MNT_DETACH);
+}
+
+TEST(Faults, WriteErrorAtAFileSizeLimit) {
+  TempFolder dir;
+  InChild(
+      [&] {
+        signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead of ending the process
+        const rlimit limit{16 * 1024, 16 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ExpectSavesFailCleanly(dir.path());
+      },
+      false);
+}
+
+TEST(Faults, FolderWithoutWritePermission) {
+  TempFolder dir;
+  WriteBytes(dir / "memo.txt", "old memo");
+  WriteBytes(dir / "Mivona.dat", "old history");
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  InChild(
+      [&] {
+        MemoPad pad;
+        pad.SetFilePathText(U16(dir / "memo.txt"));
+        pad.memo.Set(u"new");
+        FakeDialogs dialogs(kYes);
+        StillBrowser browser;
+        SaveMemoFile(pad, dialogs, browser);
+        ASSERT_EQ(dialogs.shown.size(), 2u);
+        EXPECT_EQ(dialogs.shown[1].title, u"書き込みエラー");
+        MemoPad histories = PadWithHistory(10, u"新");
+        EXPECT_FALSE(SavePhraseHistory(histories, dir / "Mivona.dat"));
+      },
+      true);
+  EXPECT_EQ(ReadBytes(dir / "memo.txt"), "old memo");
+  EXPECT_EQ(ReadBytes(dir / "Mivona.dat"), "old history");
+  fs::permissions(dir.path(), fs::perms::owner_all);
+}
+
+TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
+  TempFolder dir;
+  const std::string path = dir / "Mivona.dat";
+  MemoPad first = PadWithHistory(20000, u"旧");
+  MemoPad second = PadWithHistory(20000, u"新");
+  const std::string firstBytes = FormatPhraseHistory(first);
+  const std::string secondBytes = FormatPhraseHistory(second);
+  ASSERT_TRUE(SavePhraseHistory(first, path));
+
+  std::mt19937 rng(20261213);
+  int sawFirst = 0, sawSecond = 0;
+  for (int kill = 0; kill < 200; ++kill) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0;; ++i) SavePhraseHistory(i % 2 ? first : second, path);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
+    ::kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    const std::string now = ReadBytes(path);
+    ASSERT_TRUE(now == firstBytes || now == secondBytes) << "kill " << kill << ": " << now.size() << " bytes";
+    (now == firstBytes ? sawFirst : sawSecond)++;
+    // A killed save leaves its temporary file; it never takes the file's name.
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      if (entry.path().filename() != "Mivona.dat") fs::remove(entry.path());
+  }
+  EXPECT_GT(sawFirst, 0);
+  EXPECT_GT(sawSecond, 0);
+}
+
+TEST(Faults, MemoPathsThatAreNoFileToReadFailAtOnce) {
+  TempFolder dir;
+  ::mkfifo((dir / "fifo").c_str(), 0600);
+  fs::create_symlink(dir / "gone.txt", dir / "dangling.txt");
+  WriteBytes(dir / "secret.txt", "secret");
+  fs::permissions(dir / "secret.txt", fs::perms::owner_write);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+  for (const std::string& path : {dir / "fifo", std::string("/dev/zero"), std::string("/dev/urandom"),
+                                  dir.path().string(), dir / "dangling.txt", dir / "secret.txt"}) {
+    InChild(
+        [&] {
+          MemoPad pad;
+          pad.memo.Set(u"unsaved\r\n");
+          pad.SetFilePathText(U16(path));
+          FakeDialogs dialogs(kYes);
+          OpenMemoFile(pad, dialogs);
+          EXPECT_EQ(pad.memo.Text(), u"unsaved\r\n") << path;
+          ASSERT_EQ(dialogs.shown.size(), 2u) << path;
+          EXPECT_EQ(dialogs.shown[1].title, u"読み込みエラー") << path;
+        },
+        true, 1);  // the read failure box within a second
+  }
+}
+
+TEST(Faults, HostileFilesReadWithoutACrash) {
+  TempFolder dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t historyEntries;  // in all seven lists
+    std::size_t memoLines;
+  };
+  std::string separators;
+  for (int i = 0; i < 100000; ++i) separators += ",\r\n";
+  const std::string longLine(50u << 20, 'x');
+  for (const Case& c : {Case{"nul", std::string("a\0b\r\n\0\r\n", 7), 2, 2},
+                        Case{"invalid", "\x81\xFF\x80\xA0\xFD\r\n\x82", 2, 2},
+                        Case{"lone-line-ends", "a\rb\nc\r\r\n\n", 5, 5},
+                        Case{"separators", separators + "x", 0, 100001}, Case{"long-line", longLine, 1, 1}}) {
+    WriteBytes(dir / "file", c.bytes);
+    MemoPad pad;
+    ASSERT_EQ(LoadPhraseHistory(pad, dir / "file"), HistoryLoad::kLoaded) << c.name;
+    std::size_t entries = 0;
+    for (const auto& slot : pad.slots) entries += slot.EntryCount();
+    EXPECT_EQ(entries, c.historyEntries) << c.name;
+
+    pad.SetFilePathText(U16(dir / "file"));
+    FakeDialogs dialogs(kYes);
+    OpenMemoFile(pad, dialogs);
+    EXPECT_EQ(dialogs.shown.size(), 1u) << c.name;
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i + 1 < pad.memo.Text().size(); ++i) lines += pad.memo.Text()[i] == u'\r';
+    EXPECT_EQ(lines, c.memoLines) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace mivona
