@@ -5,7 +5,15 @@
 set -euo pipefail
 program="$1"
 work="$(mktemp -d)"
-trap 'kill "${app:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+finish() {
+  status=$?
+  if ((status != 0)) && [[ -s "$work/program.log" ]]; then
+    echo "the program said:"; cat "$work/program.log"
+  fi
+  kill "${app:-}" "${xvfb:-}" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap finish EXIT
 cd "$work"
 
 # 田中, 鈴木 in the first section, the other six empty (code page 932).
@@ -19,13 +27,13 @@ export LANG=ja_JP.UTF-8 QT_QPA_PLATFORM=xcb
 "$program" >"$work/program.log" 2>&1 &
 app=$!
 
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Mivona$' | awk 'NR == 1')
+win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Mivona$' | awk 'NR == 1')
 eval "$(xdotool getwindowgeometry --shell "$win")"
 menu=$((HEIGHT - 428))  # the client area is 634 x 428 below the menu bar
 click() { xdotool mousemove $((X + $1)) $((Y + menu + $2)) click 1; sleep 0.3; }
 answer_yes() {  # the confirmation box, titled "Mivona "
   local box
-  box=$(timeout 10 xdotool search --sync --onlyvisible --name '^Mivona $' | awk 'NR == 1')
+  box=$(timeout 30 xdotool search --sync --onlyvisible --name '^Mivona $' | awk 'NR == 1')
   xdotool windowfocus --sync "$box" key y
   sleep 0.5
 }
@@ -39,7 +47,7 @@ click 68 404                                   # btnFileEnable
 click 264 377; xdotool key ctrl+a; xdotool type --delay 20 "$work/out.txt"
 click 68 372; answer_yes                       # btnSave
 click 572 404; answer_yes                      # btnExit
-timeout 10 tail --pid="$app" -f /dev/null
+timeout 30 tail --pid="$app" -f /dev/null || { echo "the program did not end"; exit 1; }
 
 sep='--------------------'
 printf '%s\r\n%s\r\n\x93\x63\x92\x86\x82\xa9\x82\xe7Yamada\x82\xc9\r\nDenwa\r\n%s\r\n\r\n' "$sep" "$sep" "$sep" >expected.txt

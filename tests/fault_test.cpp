@@ -158,7 +158,12 @@ TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
   MemoPad second = PadWithHistory(20000, u"新");
   const std::string firstBytes = FormatPhraseHistory(first);
   const std::string secondBytes = FormatPhraseHistory(second);
+  // Kills land anywhere within about two saves, however fast this build is.
+  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(SavePhraseHistory(first, path));
+  const auto saveMicroseconds =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  const auto killWindow = static_cast<unsigned>(std::max<long long>(1000, saveMicroseconds * 5 / 2));
 
   std::mt19937 rng(20261213);
   int sawFirst = 0, sawSecond = 0;
@@ -168,7 +173,7 @@ TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
     if (pid == 0) {
       for (int i = 0;; ++i) SavePhraseHistory(i % 2 ? first : second, path);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % killWindow));
     ::kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     const std::string now = ReadBytes(path);

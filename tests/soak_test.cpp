@@ -92,6 +92,13 @@ TEST(Soak, ManyMessagesThroughTheWindow) {
             expected);
   EXPECT_EQ(window.findChild<QComboBox*>("cmbWho")->count(), 50);
 
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed memory in quarantine: resident sizes say
+  // nothing about what the program holds.
+  std::printf("memory not compared under AddressSanitizer\n");
+  std::filesystem::current_path(oldFolder);
+  return;
+#endif
   // Memory grows with the memo: the pad holds it once as UTF-16 and the
   // editor's document holds it as lines, each a block with its own layout.
   // Measure what a bare editor needs for the same appends (the window stays
