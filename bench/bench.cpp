@@ -280,7 +280,12 @@ void StartUp(const fs::path& dir) {
     baseKb.push_back(bare.peakKb);
   }
   const Started empty = StartAndWait(MIVONA_PROGRAM, dir / "empty", 634);
-  std::fprintf(stderr, "  (without histories: %.2f ms, %.2f MiB)\n", empty.ms - 1500, empty.peakKb / 1024);
+  std::fprintf(stderr, "  (Mivona without histories: %.2f ms, %.2f MiB)\n", empty.ms - 1500,
+               empty.peakKb / 1024);
+  std::vector<double> textKb;
+  for (int run = 0; run < 3; ++run)
+    textKb.push_back(StartAndWait(BARE_PROGRAM, dir / "empty", 634, 0, "--text").peakKb);
+  std::fprintf(stderr, "  (a bare window showing one line of Japanese: %.2f MiB)\n", Median(textKb) / 1024);
   Report("startup", Median(ms), Median(baseMs), 1.5);
   Report("startup-memory", Median(kb) / 1024, Median(baseKb) / 1024, 1.5, "MiB");
 }

@@ -58,7 +58,8 @@ double CpuSeconds(pid_t pid) {
 
 }  // namespace
 
-Started StartAndWait(const std::string& program, const fs::path& folder, int minWidth, int idleSeconds) {
+Started StartAndWait(const std::string& program, const fs::path& folder, int minWidth, int idleSeconds,
+                     const char* argument) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) throw std::runtime_error("no X display");
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
@@ -69,7 +70,7 @@ Started StartAndWait(const std::string& program, const fs::path& folder, int min
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const fs::path old = fs::current_path();
   fs::current_path(folder);
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument), nullptr};
   pid_t pid = 0;
   const auto start = Clock::now();
   posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
@@ -90,6 +91,8 @@ Started StartAndWait(const std::string& program, const fs::path& folder, int min
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     started.idleCpu = (CpuSeconds(pid) - before) / idleSeconds;
   }
+  // The peak by the time the window has been drawn, fonts and all.
+  if (idleSeconds == 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
   started.peakKb = static_cast<double>(ProcField(pid, "VmHWM:"));
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
-#include <tuple>
 
 #include "help_window.h"
 #include "program_icon.h"
@@ -29,42 +28,51 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setFixedSize(6255 / kTwipsPerPixel, 2745 / kTwipsPerPixel);
 
-  auto* frame = Place(new QFrame(this), "fmTitle", 120, 0, 6015, 2655);
-  frame->setFrameShape(QFrame::Box);
-  frame->setFrameShadow(QFrame::Sunken);
+  frame_ = Place(new QFrame(this), "fmTitle", 120, 0, 6015, 2655);
+  frame_->setFrameShape(QFrame::Box);
+  frame_->setFrameShadow(QFrame::Sunken);
   // Positions inside the frame are given relative to the window, as drawn.
-  auto inFrame = [frame](QWidget* w) {
-    w->move(w->pos() - frame->pos());
-    return w;
+  auto place = [this](QLabel* label, const char* name, int left, int top, int width, int height) {
+    Place(label, name, left, top, width, height);
+    label->move(label->pos() - frame_->pos());
+    return label;
   };
-  inFrame(Coloured(Place(new QLabel(QStringLiteral("Mivona"), frame), "lblTitle", 1320, 600, 3615, 975),
-                   QColor(0, 0, 255), DesignFont(48, true)));
-  inFrame(Coloured(Place(new QLabel(QStringLiteral("ver1.3"), frame), "lblVersion", 3480, 1440, 1575, 495),
-                   QColor(128, 128, 255), DesignFont(26.25)));
-  auto* image = inFrame(Place(new QLabel(frame), "Image1", 840, 840, 480, 480));
-  static_cast<QLabel*>(image)->setPixmap(ProgramIcon().pixmap(32, 32));
-  for (auto [text, name, left, width] : {std::tuple{u"Mivona 開発チーム", "lblProgram", 240, 1935},
-                                         std::tuple{u"https://mivona.example.org/", "Label2", 3600, 2295}}) {
-    auto* label = Place(new QLabel(QString::fromUtf16(text), frame), name, left, 2280, width, 255);
-    label->setFont(DesignFont(9, true));
-    inFrame(Unclipped(label));
-    // Keep a grown label inside the frame.
-    const int overflow = label->geometry().right() - (frame->width() - 4);
-    if (overflow > 0) label->move(label->x() - overflow, label->y());
-  }
+  place(new QLabel(QStringLiteral("Mivona"), frame_), "lblTitle", 1320, 600, 3615, 975);
+  place(new QLabel(QStringLiteral("ver1.3"), frame_), "lblVersion", 3480, 1440, 1575, 495);
+  place(new QLabel(frame_), "Image1", 840, 840, 480, 480)->setPixmap(ProgramIcon().pixmap(32, 32));
+  place(new QLabel(QStringLiteral("Mivona 開発チーム"), frame_), "lblProgram", 240, 2280, 1935, 255);
+  place(new QLabel(QStringLiteral("https://mivona.example.org/"), frame_), "Label2", 3600, 2280, 2295, 255);
 
   if (const QScreen* screen = QApplication::primaryScreen()) {
     QRect area = geometry();
     area.moveCenter(screen->availableGeometry().center());
     move(area.topLeft());
   }
-  auto* timer = new QTimer(this);
-  timer->setObjectName(QStringLiteral("tmTime"));
-  timer->setSingleShot(true);
-  timer->setTimerType(Qt::PreciseTimer);
-  timer->setInterval(kShowMilliseconds);
-  connect(timer, &QTimer::timeout, this, &SplashWindow::timeUp);
-  timer->start();
+  timer_ = new QTimer(this);
+  timer_->setObjectName(QStringLiteral("tmTime"));
+  timer_->setSingleShot(true);
+  timer_->setTimerType(Qt::PreciseTimer);
+  timer_->setInterval(kShowMilliseconds);
+  connect(timer_, &QTimer::timeout, this, &SplashWindow::timeUp);
+}
+
+void SplashWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (timer_->isActive() || painted_) return;
+  // The time runs from the moment the splash opens; the fonts are looked up
+  // then too, as for any window that is drawn.
+  timer_->start();
+  auto label = [this](const char* name) { return frame_->findChild<QLabel*>(QString::fromLatin1(name)); };
+  Coloured(label("lblTitle"), QColor(0, 0, 255), DesignFont(48, true));
+  Coloured(label("lblVersion"), QColor(128, 128, 255), DesignFont(26.25));
+  for (const char* name : {"lblProgram", "Label2"}) {
+    QLabel* credit = label(name);
+    credit->setFont(DesignFont(9, true));
+    Unclipped(credit);
+    // Keep a grown label inside the frame.
+    const int overflow = credit->geometry().right() - (frame_->width() - 4);
+    if (overflow > 0) credit->move(credit->x() - overflow, credit->y());
+  }
 }
 
 void SplashWindow::paintEvent(QPaintEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFrame>
+#include <QTimer>
 #include <QWidget>
 
 namespace mivona {
@@ -18,9 +20,12 @@ class SplashWindow : public QWidget {
   void timeUp();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QFrame* frame_;
+  QTimer* timer_;
   bool painted_ = false;
 };
 
