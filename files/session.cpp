@@ -36,12 +36,12 @@ bool RequestExit(MemoPad& pad, Dialogs& dialogs, const std::function<void()>& cl
   if (!Confirm(dialogs, u"Mivonaを終了しますか？")) return false;
   try {
     if (pad.hlp == 1) closeHelpWindow();
-    SaveHistoriesAtExit(pad);
-    return true;
+    // Unsaved histories stop the exit, so the user hears of it.
+    if (SaveHistoriesAtExit(pad)) return true;
   } catch (const std::exception&) {
-    ReportFailure(dialogs, u"終了できません。", kIconCritical, kConfirmTitle);
-    return false;
   }
+  ReportFailure(dialogs, u"終了できません。", kIconCritical, kConfirmTitle);
+  return false;
 }
 
 void CloseMainWindow(MemoPad& pad, const std::function<void()>& closeHelpWindow) {

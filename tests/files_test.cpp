@@ -12,6 +12,7 @@
 #include "history_file.h"
 #include "memo_file.h"
 #include "memo_path.h"
+#include "session.h"
 #include "test_support.h"
 
 namespace mivona {
@@ -437,6 +438,28 @@ TEST_F(MemoFileCommands, ActivatingAFileOpensItOnlyWhenUnlocked) {
   pad.writeLock = 0;
   ActivateFileEntry(pad, dialogs, browser);
   EXPECT_EQ(pad.memo.Text(), u"text\r\n");
+}
+
+TEST(Session, ExitThatCannotSaveTheHistoriesStopsAndSaysSo) {
+  TempFolder dir;
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  std::filesystem::create_directory("Mivona.dat");  // nothing can be written in its place
+  MemoPad pad;
+  testing::FakeDialogs dialogs(kYes);
+  int helpClosed = 0;
+  pad.hlp = 1;
+  EXPECT_FALSE(RequestExit(pad, dialogs, [&] { ++helpClosed; }));
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1], (testing::FakeDialogs::Shown{u"終了できません。", 16, u"Mivona "}));
+  EXPECT_EQ(helpClosed, 1);
+
+  std::filesystem::remove("Mivona.dat");
+  dialogs.shown.clear();
+  EXPECT_TRUE(RequestExit(pad, dialogs, [] {}));
+  EXPECT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_regular_file("Mivona.dat"));
+  std::filesystem::current_path(old);
 }
 
 }  // namespace
