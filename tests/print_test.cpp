@@ -12,17 +12,14 @@
 #include "fake_dialogs.h"
 #include "main_window.h"
 #include "qt_printer.h"
+#include "qt_test_support.h"
 #include "test_support.h"
 
 namespace mivona {
 namespace {
 
 using testing::FakeDialogs;
-
-class FixedClock : public Clock {
- public:
-  std::u16string GeneralDateText() override { return u"2026/12/13 9:05:07"; }
-};
+using testing::FixedClock;
 
 class PrintTest : public ::testing::Test {
  protected:
@@ -117,9 +114,4 @@ TEST_F(PrintTest, NoPrinterGivesTheFailureBox) {
 }  // namespace
 }  // namespace mivona
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return mivona::testing::RunWidgetTests(argc, argv); }

@@ -13,21 +13,12 @@
 
 #include "fake_dialogs.h"
 #include "main_window.h"
+#include "qt_test_support.h"
 #include "qt_text.h"
 #include "test_support.h"
 
 namespace mivona {
 namespace {
-
-class FixedClock : public Clock {
- public:
-  std::u16string GeneralDateText() override { return u"2026/12/13 9:05:07"; }
-};
-
-class NoPrinter : public Printer {
- public:
-  bool PrintDocument(const std::u16string&) override { return false; }
-};
 
 long ResidentKb() {
   std::ifstream status("/proc/self/status");
@@ -48,8 +39,8 @@ TEST(Soak, ManyMessagesThroughTheWindow) {
   std::filesystem::current_path(dir.path());
   MemoPad pad;
   testing::FakeDialogs dialogs(kYes);
-  FixedClock clock;
-  NoPrinter printer;
+  testing::FixedClock clock;
+  testing::FakePrinter printer;
   MainWindow window(pad, dialogs, clock, printer);
   window.Load();
   window.show();
@@ -135,9 +126,4 @@ TEST(Soak, ManyMessagesThroughTheWindow) {
 }  // namespace
 }  // namespace mivona
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return mivona::testing::RunWidgetTests(argc, argv); }

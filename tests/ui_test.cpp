@@ -26,6 +26,7 @@
 #include "memo_editor.h"
 #include "qt_clock.h"
 #include "qt_dialogs.h"
+#include "qt_test_support.h"
 #include "qt_text.h"
 #include "test_support.h"
 
@@ -33,23 +34,9 @@ namespace mivona {
 namespace {
 
 using testing::FakeDialogs;
+using testing::FakePrinter;
+using testing::FixedClock;
 using testing::TempFolder;
-
-class FixedClock : public Clock {
- public:
-  std::u16string text = u"2026/12/13 9:05:07";
-  std::u16string GeneralDateText() override { return text; }
-};
-
-class FakePrinter : public Printer {
- public:
-  bool works = true;
-  std::vector<std::u16string> printed;
-  bool PrintDocument(const std::u16string& text) override {
-    if (works) printed.push_back(text);
-    return works;
-  }
-};
 
 ino_t InodeOf(const std::string& path) {
   struct stat st {};
@@ -507,10 +494,4 @@ TEST(QtDialogs, ConfirmHasTheJapaneseButtonsWithNoAsDefault) {
 }  // namespace
 }  // namespace mivona
 
-int main(int argc, char** argv) {
-  // Listing the tests at build time runs without the test environment.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return mivona::testing::RunWidgetTests(argc, argv); }
