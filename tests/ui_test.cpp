@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "application.h"
 #include "fake_dialogs.h"
 #include "help_window.h"
 #include "main_window.h"
@@ -412,6 +413,15 @@ TEST_F(MainWindowTest, VersionDialogIsModalAndNamesTheVersion) {
   EXPECT_EQ(name, "Mivona  ver1.3");
   EXPECT_DOUBLE_EQ(points, 20.25);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(Application, ToolkitTextsAreJapaneseUnderAJapaneseLocale) {
+  const QLocale old;
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  PrepareApplication(*qApp);
+  const QString copy = QCoreApplication::translate("QLineEdit", "&Copy");
+  QLocale::setDefault(old);
+  EXPECT_TRUE(copy.contains("コピー")) << copy.toStdString();
 }
 
 TEST(GeneralDate, FollowsTheLocale) {
