@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -158,12 +159,19 @@ TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
   MemoPad second = PadWithHistory(20000, u"新");
   const std::string firstBytes = FormatPhraseHistory(first);
   const std::string secondBytes = FormatPhraseHistory(second);
-  // Kills land anywhere within about two saves, however fast this build is.
-  const auto start = std::chrono::steady_clock::now();
+  // Kills land anywhere within about four saves, however fast this build
+  // and this machine are: a save is timed here first, warm.
   ASSERT_TRUE(SavePhraseHistory(first, path));
-  const auto saveMicroseconds =
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-  const auto killWindow = static_cast<unsigned>(std::max<long long>(1000, saveMicroseconds * 5 / 2));
+  std::vector<long long> saves;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SavePhraseHistory(first, path));
+    saves.push_back(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  std::sort(saves.begin(), saves.end());
+  const auto killWindow = static_cast<unsigned>(std::max<long long>(1000, saves[1] * 4));
 
   std::mt19937 rng(20261213);
   int sawFirst = 0, sawSecond = 0;
@@ -183,6 +191,7 @@ TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
     for (const auto& entry : fs::directory_iterator(dir.path()))
       if (entry.path().filename() != "Mivona.dat") fs::remove(entry.path());
   }
+  std::printf("after 200 kills: %d times the one file, %d times the other\n", sawFirst, sawSecond);
   EXPECT_GT(sawFirst, 0);
   EXPECT_GT(sawSecond, 0);
 }
