@@ -260,6 +260,11 @@ TEST_F(MainWindowTest, FilesOpenAndSaveThroughTheLists) {
   const QString bPath = QString::fromStdString(dir / "b.txt");
   EXPECT_EQ(Find<QLineEdit>("txtFileName")->text(), bPath);
 
+  // Moving the selection with the keys counts as a click.
+  files->setFocus();
+  QTest::keyClick(files, Qt::Key_Up);
+  EXPECT_EQ(Find<QLineEdit>("txtFileName")->text(), QString::fromStdString(dir / "a.txt"));
+
   // Locked: the second event only sets the path.
   QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(0)).center());
   QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(0)).center());

@@ -34,8 +34,13 @@ FileBrowserWidgets::FileBrowserWidgets(QComboBox* drives, QListWidget* folders, 
   });
   connect(folders_, &QListWidget::itemActivated, this,
           [this](QListWidgetItem* item) { OpenFolder(item->data(kPathRole).toString()); });
+  // A list box's Click comes from the mouse and from moving the selection
+  // with the keys alike.
   connect(files_, &QListWidget::itemClicked, this, [this] {
     if (!quiet_) Q_EMIT fileClicked();
+  });
+  connect(files_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (!quiet_ && row >= 0) Q_EMIT fileClicked();
   });
   connect(files_, &QListWidget::itemActivated, this, [this] {
     if (!quiet_) Q_EMIT fileActivated();
