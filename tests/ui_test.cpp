@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -232,6 +233,19 @@ TEST_F(MainWindowTest, TypingStopsAtTheLimitButCommandsDoNot) {
   Click("btnInput");
   EXPECT_GT(pad.memo.Text().size(), 10000u);
   EXPECT_EQ(pad.memo.Text().substr(0, 10000), std::u16string(9998, u'x') + u"\r\n");
+}
+
+TEST_F(MainWindowTest, PastingIsCutToTheLimit) {
+  auto* memo = Find<MemoEditor>("txtTextHyouji");
+  pad.memo.Set(std::u16string(9990, u'x'));
+  dialogs.SetNextAnswers({kNo});
+  Click("btnClear");
+  memo->moveCursor(QTextCursor::End);
+  QApplication::clipboard()->setText("01234\n6789abc");
+  memo->paste();
+  EXPECT_EQ(memo->MemoLength(), 10000);
+  // Ten characters of room: "01234", a line end (CR LF, two), then "678".
+  EXPECT_TRUE(MemoShown().endsWith("xx01234\n678")) << MemoShown().right(20).toStdString();
 }
 
 TEST_F(MainWindowTest, DateDropAppendsOnANewLine) {
