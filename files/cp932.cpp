@@ -24,10 +24,12 @@ class Cp932Tables {
   static constexpr char16_t kInvalid = 0xFFFF;      // no character of code page 932 decodes to it
   static constexpr std::uint16_t kNoCode = 0xFFFF;  // 0xFF is no lead byte
 
-  std::array<char16_t, 256> single;       // a byte alone, or kInvalid
-  std::array<bool, 256> lead;             // the byte starts a two-byte code
-  std::array<char16_t, 65536> pair;       // lead << 8 | trail, or kInvalid
-  std::array<std::uint16_t, 65536> code;  // UTF-16 unit → byte (< 0x100) or lead << 8 | trail, or kNoCode
+  std::array<char16_t, 256> single;  // a byte alone, or kInvalid
+  std::array<bool, 256> lead;        // the byte starts a two-byte code
+  std::array<char16_t, 65536> pair;  // lead << 8 | trail, or kInvalid
+  // UTF-16 unit → byte (< 0x100) or lead << 8 | trail, or kNoCode (so for
+  // every surrogate: code page 932 has nothing outside the basic plane)
+  std::array<std::uint16_t, 65536> code;
 
  private:
   static constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
@@ -101,9 +103,15 @@ std::size_t CharacterLength(std::u16string_view text, std::size_t i) {
 }  // namespace
 
 std::u16string DecodeCp932(std::string_view bytes) {
+  std::u16string text;
+  AppendDecodedCp932(bytes, text);
+  return text;
+}
+
+void AppendDecodedCp932(std::string_view bytes, std::u16string& text) {
   const Cp932Tables& t = Cp932Tables::Get();
-  std::u16string text(bytes.size(), u'\0');
-  std::size_t out = 0;
+  std::size_t out = text.size();
+  text.resize(out + bytes.size());
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
   for (std::size_t i = 0; i < size;) {
@@ -122,7 +130,6 @@ std::u16string DecodeCp932(std::string_view bytes) {
     }
   }
   text.resize(out);
-  return text;
 }
 
 std::string EncodeCp932(std::u16string_view text) {
@@ -138,7 +145,7 @@ void AppendCp932(std::u16string_view text, std::string& bytes) {
   for (std::size_t i = 0; i < text.size();) {
     const char16_t c = text[i];
     const std::uint16_t code = t.code[c];
-    if (code == Cp932Tables::kNoCode || IsHighSurrogate(c) || IsLowSurrogate(c)) {
+    if (code == Cp932Tables::kNoCode) {
       bytes[out++] = '?';
       i += CharacterLength(text, i);
       continue;
@@ -156,8 +163,7 @@ std::u16string UnencodableCharacters(std::u16string_view text, std::size_t limit
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size() && count < limit;) {
     const std::size_t length = CharacterLength(text, i);
-    const char16_t c = text[i];
-    if (length == 2 || IsHighSurrogate(c) || IsLowSurrogate(c) || t.code[c] == Cp932Tables::kNoCode) {
+    if (t.code[text[i]] == Cp932Tables::kNoCode) {
       const std::u16string_view ch = text.substr(i, length);
       bool seen = false;
       for (std::size_t k = 0; k < found.size() && !seen; k += CharacterLength(found, k))

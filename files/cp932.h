@@ -11,6 +11,8 @@ namespace mivona {
 
 // Bytes that are not valid code page 932 become U+FFFD, one per bad byte.
 std::u16string DecodeCp932(std::string_view bytes);
+// The same, appended to text.
+void AppendDecodedCp932(std::string_view bytes, std::u16string& text);
 
 // Characters that code page 932 cannot hold become "?", one per character.
 std::string EncodeCp932(std::u16string_view text);

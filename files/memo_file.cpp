@@ -10,11 +10,10 @@
 namespace mivona {
 
 std::u16string MemoFromFileBytes(const std::string& bytes) {
-  const std::u16string text = DecodeCp932(bytes);
   std::u16string memo;
-  memo.reserve(text.size() + 2);
-  ForEachLine(std::u16string_view(text), [&](std::u16string_view line) {
-    memo.append(line);
+  memo.reserve(bytes.size() + 2);
+  ForEachLine(std::string_view(bytes), [&](std::string_view line) {
+    AppendDecodedCp932(line, memo);
     memo.append(kLineEnd);
     return true;
   });

@@ -23,13 +23,6 @@ void FixDialog(QDialog* dialog, const char* name, const QString& caption, int wi
   dialog->setFixedSize(width / kTwipsPerPixel, height / kTwipsPerPixel);
 }
 
-void CentreOn(QWidget* window, const QWidget* owner) {
-  if (!owner) return;
-  QRect frame = window->frameGeometry();
-  frame.moveCenter(owner->frameGeometry().center());
-  window->move(frame.topLeft());
-}
-
 }  // namespace
 
 QFont DesignFont(qreal pointSize, bool bold) {
@@ -55,7 +48,7 @@ HelpWindow::HelpWindow(Dialogs& dialogs, QWidget* owner) : QDialog(owner) {
 
 void HelpWindow::showEvent(QShowEvent* event) {
   if (!centred_) {
-    CentreOn(this, parentWidget());
+    Centre(this, parentWidget());
     centred_ = true;
   }
   QDialog::showEvent(event);
@@ -79,7 +72,7 @@ VersionDialog::VersionDialog(QWidget* owner) : QDialog(owner) {
   auto* ok = Place(new QPushButton(QStringLiteral("OK"), this), "btnVerOk", 4080, 1680, 1335, 375);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  CentreOn(this, owner);
+  if (owner) Centre(this, owner);
 }
 
 }  // namespace mivona

@@ -1,12 +1,10 @@
 #include "main_window.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLayout>
 #include <QListView>
 #include <QMenuBar>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -223,8 +221,7 @@ void MainWindow::Wire() {
   // The tick touches only the date: it need not take or show the rest.
   connect(timer_, &QTimer::timeout, this, [this] {
     TickClock(pad_, clock_);
-    const QString text = ToQt(pad_.dateText);
-    if (date_->text() != text) date_->setText(text);
+    ShowDate();
   });
   memo_->SetControlDropHandler([this](const QString& source) {
     // The dragged control is dropped: its text is read now.
@@ -243,11 +240,7 @@ void MainWindow::Load() {
   Run([this] { LoadMainWindow(pad_, *browser_, clock_); });
   // Center on the screen with the menu bar counted in.
   adjustSize();
-  if (const QScreen* screen = QApplication::primaryScreen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  Centre(this);
   timer_->start();
 }
 
@@ -290,7 +283,7 @@ void MainWindow::ShowPad() {
     end.movePosition(QTextCursor::End);
     end.insertText(MemoToEditorText(std::u16string_view(pad_.memo.Text()).substr(change.from)));
   }
-  if (date_->text() != ToQt(pad_.dateText)) date_->setText(ToQt(pad_.dateText));
+  ShowDate();
   for (std::size_t s = 0; s < kSlotCount; ++s) ShowSlot(s);
   for (std::size_t i = 0; i < kSwitchCount; ++i) switches_[i]->setChecked(pad_.switches[i]);
   if (filePath_->text() != ToQt(pad_.FilePathText())) filePath_->setText(ToQt(pad_.FilePathText()));
@@ -298,6 +291,11 @@ void MainWindow::ShowPad() {
   btnFileEnable_->setText(ToQt(pad_.fileEnableCaption));
   btnSave_->setEnabled(pad_.saveEnabled);
   showing_ = wasShowing;
+}
+
+void MainWindow::ShowDate() {
+  const QString text = ToQt(pad_.dateText);
+  if (date_->text() != text) date_->setText(text);
 }
 
 void MainWindow::ShowSlot(std::size_t index) {

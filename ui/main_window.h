@@ -54,6 +54,7 @@ class MainWindow : public QMainWindow {
   void Run(const std::function<void()>& operation);
   void TakeFromWidgets();
   void ShowPad();
+  void ShowDate();
   void ShowSlot(std::size_t index);
 
   void ShowHelp();

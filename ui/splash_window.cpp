@@ -1,9 +1,7 @@
 #include "splash_window.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QLabel>
-#include <QScreen>
 #include <QTimer>
 
 #include "help_window.h"
@@ -43,11 +41,7 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
   place(new QLabel(QStringLiteral("Mivona 開発チーム"), frame_), "lblProgram", 240, 2280, 1935, 255);
   place(new QLabel(QStringLiteral("https://mivona.example.org/"), frame_), "Label2", 3600, 2280, 2295, 255);
 
-  if (const QScreen* screen = QApplication::primaryScreen()) {
-    QRect area = geometry();
-    area.moveCenter(screen->availableGeometry().center());
-    move(area.topLeft());
-  }
+  Centre(this);
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("tmTime"));
   timer_->setSingleShot(true);

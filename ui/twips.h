@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QString>
 
 namespace mivona {
@@ -23,6 +25,20 @@ inline QLabel* Unclipped(QLabel* label) {
   const QSize hint = label->sizeHint();
   label->resize(std::max(label->width(), hint.width()), std::max(label->height(), hint.height()));
   return label;
+}
+
+// Centres a window on its owner, or on the screen when it has none.
+inline void Centre(QWidget* window, const QWidget* owner = nullptr) {
+  QRect area;
+  if (owner)
+    area = owner->frameGeometry();
+  else if (const QScreen* screen = QApplication::primaryScreen())
+    area = screen->availableGeometry();
+  else
+    return;
+  QRect frame = window->frameGeometry();
+  frame.moveCenter(area.center());
+  window->move(frame.topLeft());
 }
 
 }  // namespace mivona
