@@ -22,15 +22,15 @@
 #include <thread>
 #include <vector>
 
-#include "cp932.h"
+#include "core/dialogs.h"
 #include "data.h"
-#include "dialogs.h"
-#include "file_io.h"
-#include "history_file.h"
-#include "main_window.h"
-#include "memo_editor.h"
-#include "qt_text.h"
+#include "files/cp932.h"
+#include "files/file_io.h"
+#include "files/history_file.h"
 #include "start_process.h"
+#include "ui/main_window.h"
+#include "ui/memo_editor.h"
+#include "ui/qt_text.h"
 
 extern char** environ;
 

@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "composer.h"
+#include "core/composer.h"
 
 namespace mivona::bench {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "history_file.h"
+#include "files/history_file.h"
 
 namespace mivona::bench {
 

@@ -1,8 +1,8 @@
-#include "composer.h"
+#include "core/composer.h"
 
 #include <exception>
 
-#include "slot_commands.h"
+#include "core/slot_commands.h"
 
 namespace mivona {
 namespace {

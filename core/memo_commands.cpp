@@ -1,4 +1,4 @@
-#include "memo_commands.h"
+#include "core/memo_commands.h"
 
 #include <exception>
 

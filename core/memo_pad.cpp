@@ -1,4 +1,4 @@
-#include "memo_pad.h"
+#include "core/memo_pad.h"
 
 namespace mivona {
 

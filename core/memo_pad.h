@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "phrase_slot.h"
+#include "core/phrase_slot.h"
 
 namespace mivona {
 

@@ -1,4 +1,4 @@
-#include "phrase_slot.h"
+#include "core/phrase_slot.h"
 
 #include <iterator>
 #include <stdexcept>

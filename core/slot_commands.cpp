@@ -1,4 +1,4 @@
-#include "slot_commands.h"
+#include "core/slot_commands.h"
 
 #include <algorithm>
 #include <exception>

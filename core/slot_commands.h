@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogs.h"
-#include "memo_pad.h"
+#include "core/dialogs.h"
+#include "core/memo_pad.h"
 
 namespace mivona {
 

@@ -1,9 +1,9 @@
-#include "help_text.h"
+#include "files/help_text.h"
 
 #include <exception>
 
-#include "file_io.h"
-#include "memo_file.h"
+#include "files/file_io.h"
+#include "files/memo_file.h"
 
 namespace mivona {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dialogs.h"
+#include "core/dialogs.h"
 
 namespace mivona {
 

@@ -1,8 +1,8 @@
-#include "history_file.h"
+#include "files/history_file.h"
 
-#include "cp932.h"
-#include "file_io.h"
-#include "text_lines.h"
+#include "files/cp932.h"
+#include "files/file_io.h"
+#include "files/text_lines.h"
 
 namespace mivona {
 

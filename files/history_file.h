@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "memo_pad.h"
+#include "core/memo_pad.h"
 
 namespace mivona {
 

@@ -1,11 +1,12 @@
-#include "memo_file.h"
+#include "files/memo_file.h"
 
 #include <exception>
 
-#include "cp932.h"
-#include "file_io.h"
-#include "memo_path.h"
-#include "text_lines.h"
+#include "core/write_lock.h"
+#include "files/cp932.h"
+#include "files/file_io.h"
+#include "files/memo_path.h"
+#include "files/text_lines.h"
 
 namespace mivona {
 
@@ -61,7 +62,7 @@ void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser) {
 
 void ActivateFileEntry(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser) {
   ComposeSelectedPath(pad, browser);
-  if (pad.writeLock == 0) OpenMemoFile(pad, dialogs);
+  if (SavingUnlocked(pad)) OpenMemoFile(pad, dialogs);
 }
 
 }  // namespace mivona

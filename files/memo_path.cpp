@@ -1,4 +1,4 @@
-#include "memo_path.h"
+#include "files/memo_path.h"
 
 namespace mivona {
 

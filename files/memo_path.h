@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "dialogs.h"
-#include "environment.h"
-#include "memo_pad.h"
+#include "core/dialogs.h"
+#include "core/file_browser.h"
+#include "core/memo_pad.h"
 
 namespace mivona {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "cp932.h"
+#include "files/cp932.h"
 
 using namespace mivona;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "history_file.h"
+#include "files/history_file.h"
 
 using namespace mivona;
 

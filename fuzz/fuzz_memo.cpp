@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "memo_file.h"
+#include "files/memo_file.h"
 
 using namespace mivona;
 

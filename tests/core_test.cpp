@@ -2,10 +2,10 @@
 
 #include <random>
 
-#include "composer.h"
+#include "core/composer.h"
+#include "core/memo_pad.h"
+#include "core/slot_commands.h"
 #include "fake_dialogs.h"
-#include "memo_pad.h"
-#include "slot_commands.h"
 
 namespace mivona {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs.h"
+#include "core/dialogs.h"
 
 namespace mivona::testing {
 

@@ -17,10 +17,10 @@
 #include <random>
 #include <thread>
 
-#include "cp932.h"
 #include "fake_dialogs.h"
-#include "history_file.h"
-#include "memo_file.h"
+#include "files/cp932.h"
+#include "files/history_file.h"
+#include "files/memo_file.h"
 #include "test_support.h"
 
 namespace mivona {

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <random>
 
-#include "cp932.h"
 #include "fake_dialogs.h"
-#include "file_io.h"
-#include "history_file.h"
-#include "memo_file.h"
-#include "memo_path.h"
-#include "session.h"
+#include "files/cp932.h"
+#include "files/file_io.h"
+#include "files/history_file.h"
+#include "files/memo_file.h"
+#include "files/memo_path.h"
+#include "files/start_and_exit.h"
 #include "test_support.h"
 
 namespace mivona {

@@ -10,10 +10,10 @@
 #include <filesystem>
 
 #include "fake_dialogs.h"
-#include "main_window.h"
-#include "qt_printer.h"
 #include "qt_test_support.h"
 #include "test_support.h"
+#include "ui/main_window.h"
+#include "ui/qt_printer.h"
 
 namespace mivona {
 namespace {

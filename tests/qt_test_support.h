@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "environment.h"
-#include "memo_commands.h"
+#include "core/clock.h"
+#include "core/printer.h"
 
 namespace mivona::testing {
 

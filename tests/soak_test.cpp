@@ -12,10 +12,10 @@
 #include <fstream>
 
 #include "fake_dialogs.h"
-#include "main_window.h"
 #include "qt_test_support.h"
-#include "qt_text.h"
 #include "test_support.h"
+#include "ui/main_window.h"
+#include "ui/qt_text.h"
 
 namespace mivona {
 namespace {

@@ -21,16 +21,16 @@
 #include <QTimer>
 #include <functional>
 
-#include "application.h"
 #include "fake_dialogs.h"
-#include "help_window.h"
-#include "main_window.h"
-#include "memo_editor.h"
-#include "qt_clock.h"
-#include "qt_dialogs.h"
 #include "qt_test_support.h"
-#include "qt_text.h"
 #include "test_support.h"
+#include "ui/application.h"
+#include "ui/help_window.h"
+#include "ui/main_window.h"
+#include "ui/memo_editor.h"
+#include "ui/qt_clock.h"
+#include "ui/qt_dialogs.h"
+#include "ui/qt_text.h"
 
 namespace mivona {
 namespace {

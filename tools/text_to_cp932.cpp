@@ -1,33 +1,14 @@
 // Turns a UTF-8 text into code page 932 with CR LF line ends, as the program's
-// own text files are; fails on any character code page 932 cannot hold.
+// own text files are; fails on malformed UTF-8 and on any character code
+// page 932 cannot hold.
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 
-#include "cp932.h"
-
-namespace {
-
-std::u16string FromUtf8(const std::string& in) {
-  std::u16string out;
-  for (std::size_t i = 0; i < in.size();) {
-    const unsigned char c = static_cast<unsigned char>(in[i]);
-    const int length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    char32_t code = length == 1 ? c : c & (0x3F >> (length - 1));
-    for (int k = 1; k < length && i + k < in.size(); ++k) code = (code << 6) | (in[i + k] & 0x3F);
-    i += length;
-    if (code >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(code);
-    }
-  }
-  return out;
-}
-
-}  // namespace
+#include "files/cp932.h"
+#include "files/utf8.h"
 
 int main(int argc, char* argv[]) {
   if (argc != 3) {
@@ -35,9 +16,18 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::cerr << argv[1] << ": cannot be read\n";
+    return 1;
+  }
   const std::string utf8{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::optional<std::u16string> decoded = mivona::DecodeUtf8(utf8);
+  if (!decoded) {
+    std::cerr << argv[1] << ": not well-formed UTF-8\n";
+    return 1;
+  }
   std::u16string text;
-  for (char16_t c : FromUtf8(utf8)) {
+  for (char16_t c : *decoded) {
     if (c == u'\r') continue;
     if (c == u'\n') text += u'\r';
     text += c;

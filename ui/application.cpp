@@ -1,4 +1,4 @@
-#include "application.h"
+#include "ui/application.h"
 
 #include <QFont>
 #include <QLibraryInfo>
@@ -6,17 +6,18 @@
 #include <QTranslator>
 #include <memory>
 
-#include "main_window.h"
-#include "qt_clock.h"
-#include "qt_dialogs.h"
-#include "qt_printer.h"
-#include "splash_window.h"
+#include "ui/main_window.h"
+#include "ui/qt_clock.h"
+#include "ui/qt_dialogs.h"
+#include "ui/qt_printer.h"
+#include "ui/splash_window.h"
+#include "ui/version.h"
 
 namespace mivona {
 
 void PrepareApplication(QApplication& app) {
   app.setApplicationName(QStringLiteral("Mivona"));
-  app.setApplicationVersion(QStringLiteral("1.3.0.0"));
+  app.setApplicationVersion(QString::fromLatin1(kVersion));
   app.setWindowIcon(QIcon());
   QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
   QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));

@@ -1,27 +1,18 @@
-#include "file_browser_widgets.h"
+#include "ui/file_browser_widgets.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QStorageInfo>
 #include <QStyle>
 
-#include "qt_text.h"
+#include "ui/qt_text.h"
 
 namespace mivona {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
-
-class QuietScope {
- public:
-  explicit QuietScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-  ~QuietScope() { flag_ = old_; }
-
- private:
-  bool& flag_;
-  bool old_;
-};
 
 }  // namespace
 
@@ -48,7 +39,7 @@ FileBrowserWidgets::FileBrowserWidgets(QComboBox* drives, QListWidget* folders, 
 }
 
 void FileBrowserWidgets::FillDrives() {
-  QuietScope quiet(quiet_);
+  const QScopedValueRollback quiet(quiet_, true);
   drives_->clear();
   QStringList roots;
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
@@ -77,7 +68,7 @@ void FileBrowserWidgets::SelectDrive(const QString& root) {
 }
 
 void FileBrowserWidgets::ShowCurrentFolder() {
-  QuietScope quiet(quiet_);
+  const QScopedValueRollback quiet(quiet_, true);
   folder_ = QDir::currentPath();
   SelectDrive(DriveOf(folder_));
   FillFolders();
@@ -92,7 +83,7 @@ void FileBrowserWidgets::OpenFolder(const QString& folder) {
 }
 
 void FileBrowserWidgets::FillFolders() {
-  QuietScope quiet(quiet_);
+  const QScopedValueRollback quiet(quiet_, true);
   folders_->clear();
   const QStyle* style = QApplication::style();
   const QIcon open = style->standardIcon(QStyle::SP_DirOpenIcon);
@@ -130,7 +121,7 @@ std::u16string FileBrowserWidgets::SelectedFileName() const {
 }
 
 void FileBrowserWidgets::RereadFolder() {
-  QuietScope quiet(quiet_);
+  const QScopedValueRollback quiet(quiet_, true);
   files_->clear();
   const QDir dir(folder_, QStringLiteral("*.txt"), QDir::Name | QDir::IgnoreCase | QDir::LocaleAware,
                  QDir::Files);
@@ -150,7 +141,7 @@ bool FileBrowserWidgets::ShowSelectedDrive() {
 void FileBrowserWidgets::SelectDriveOfFolder() {
   // The folder is still listed, so the change this raises succeeds.
   {
-    QuietScope quiet(quiet_);
+    const QScopedValueRollback quiet(quiet_, true);
     SelectDrive(DriveOf(folder_));
   }
   lastFolderOfDrive_[DriveOf(folder_)] = folder_;

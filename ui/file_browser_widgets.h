@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <QObject>
 
-#include "environment.h"
+#include "core/file_browser.h"
 
 namespace mivona {
 

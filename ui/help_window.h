@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
-#include "dialogs.h"
+#include "core/dialogs.h"
 
 namespace mivona {
 
@@ -22,16 +22,5 @@ class HelpWindow : public QDialog {
   QPlainTextEdit* text_;
   bool centred_ = false;
 };
-
-// The version dialog, form "dlgVersion", shown modally.
-class VersionDialog : public QDialog {
-  Q_OBJECT
- public:
-  explicit VersionDialog(QWidget* owner);
-};
-
-// Applies a design font named "ＭＳ Ｐゴシック", or the same-metrics IPA
-// font where that is not installed.
-QFont DesignFont(qreal pointSize, bool bold = false);
 
 }  // namespace mivona

@@ -1,26 +1,30 @@
-#include "main_window.h"
+#include "ui/main_window.h"
 
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLayout>
 #include <QListView>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "composer.h"
-#include "file_browser_widgets.h"
-#include "help_window.h"
-#include "memo_file.h"
-#include "memo_path.h"
-#include "phrase_list_model.h"
-#include "program_icon.h"
-#include "qt_text.h"
-#include "session.h"
-#include "slot_commands.h"
-#include "twips.h"
-#include "window_commands.h"
+#include "core/composer.h"
+#include "core/date_field.h"
+#include "core/slot_commands.h"
+#include "core/write_lock.h"
+#include "files/memo_file.h"
+#include "files/memo_path.h"
+#include "files/start_and_exit.h"
+#include "ui/centre.h"
+#include "ui/file_browser_widgets.h"
+#include "ui/help_window.h"
+#include "ui/phrase_list_model.h"
+#include "ui/program_icon.h"
+#include "ui/qt_text.h"
+#include "ui/twips.h"
+#include "ui/version_dialog.h"
 
 namespace mivona {
 namespace {
@@ -86,7 +90,7 @@ void MainWindow::BuildControls() {
   dirBox_ = Place(new QListWidget(client), "objDirBox", 120, 960, 1935, 930);
   Label(client, "Label3", u"ファイル名", 240, 1920, 975, 255);
   fileBox_ = Place(new QListWidget(client), "objFileBox", 120, 2160, 1935, 2610);
-  Button(client, "btnOpen", u"ファイルを開く", 240, 4920);
+  btnOpen_ = Button(client, "btnOpen", u"ファイルを開く", 240, 4920);
   btnSave_ = Button(client, "btnSave", u"ファイルを保存", 240, 5400);
   btnFileEnable_ = Button(client, "btnFileEnable", kUnlockCaption, 240, 5880);
   browser_ = new FileBrowserWidgets(driveBox_, dirBox_, fileBox_, this);
@@ -96,9 +100,9 @@ void MainWindow::BuildControls() {
   memo_ = Place(new MemoEditor(client), "txtTextHyouji", 2160, 360, 4815, 4815);
   Label(client, "Label5", u"ファイル保存場所", 2160, 5280, 1695, 255);
   filePath_ = Place(new QLineEdit(client), "txtFileName", 2160, 5520, 3615, 270);
-  Button(client, "btnPrint", u"印刷", 2040, 5880);
-  Button(client, "btnClear", u"メモ内容消去", 4440, 5880);
-  Button(client, "btnInput", u"<<メッセージ追加", 6120, 5880);
+  btnPrint_ = Button(client, "btnPrint", u"印刷", 2040, 5880);
+  btnClear_ = Button(client, "btnClear", u"メモ内容消去", 4440, 5880);
+  btnInput_ = Button(client, "btnInput", u"<<メッセージ追加", 6120, 5880);
 
   // The date, the slots and their switches.
   Label(client, "Label6", u"いつ？", 7440, 120, 855, 255);
@@ -134,8 +138,8 @@ void MainWindow::BuildControls() {
     switches_[i]->setChecked(true);
   }
   btnCheck_ = Button(client, "btnCheck", kCheckAllOffCaption, 6120, 5400);
-  Button(client, "btnNew", u"選択欄クリア", 7800, 5400);
-  Button(client, "btnExit", u"閉じる", 7800, 5880);
+  btnNew_ = Button(client, "btnNew", u"選択欄クリア", 7800, 5400);
+  btnExit_ = Button(client, "btnExit", u"閉じる", 7800, 5880);
 
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer1"));
@@ -145,39 +149,34 @@ void MainWindow::BuildControls() {
 void MainWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
   file->setObjectName(QStringLiteral("memFile"));
-  QAction* print = file->addAction(QStringLiteral("印刷(&P)"));
-  print->setObjectName(QStringLiteral("meiPrint"));
+  meiPrint_ = file->addAction(QStringLiteral("印刷(&P)"));
+  meiPrint_->setObjectName(QStringLiteral("meiPrint"));
   file->addSeparator()->setObjectName(QStringLiteral("meiLine1"));
-  QAction* exit = file->addAction(QStringLiteral("終了(&X)"));
-  exit->setObjectName(QStringLiteral("meiExit"));
+  meiExit_ = file->addAction(QStringLiteral("終了(&X)"));
+  meiExit_->setObjectName(QStringLiteral("meiExit"));
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
   help->setObjectName(QStringLiteral("memHelp"));
-  QAction* helpItem = help->addAction(QStringLiteral("ﾍﾙﾌﾟ（&H)"));
-  helpItem->setObjectName(QStringLiteral("meiHelp"));
+  meiHelp_ = help->addAction(QStringLiteral("ﾍﾙﾌﾟ（&H)"));
+  meiHelp_->setObjectName(QStringLiteral("meiHelp"));
   help->addSeparator()->setObjectName(QStringLiteral("meiLine2"));
-  QAction* version = help->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&S)"));
-  version->setObjectName(QStringLiteral("meiVaresion"));
+  meiVaresion_ = help->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&S)"));
+  meiVaresion_->setObjectName(QStringLiteral("meiVaresion"));
 }
 
 void MainWindow::SetTabOrder() {
-  auto* c = centralWidget();
-  auto w = [c](const char* name) { return c->findChild<QWidget*>(QString::fromLatin1(name)); };
-  std::vector<QWidget*> order{memo_,          driveBox_,     dirBox_,       w("btnOpen"),   fileBox_,
+  std::vector<QWidget*> order{memo_,          driveBox_,     dirBox_,       btnOpen_,       fileBox_,
                               btnSave_,       filePath_,     slots_[kWhat], slots_[kDoing], slots_[kWhich],
-                              btnFileEnable_, w("btnExit"),  date_,         w("btnInput"),  slots_[kWho],
-                              slots_[kNotes], slots_[kWho2], w("btnNew"),   w("btnClear"),  slots_[kTel]};
+                              btnFileEnable_, btnExit_,      date_,         btnInput_,      slots_[kWho],
+                              slots_[kNotes], slots_[kWho2], btnNew_,       btnClear_,      slots_[kTel]};
   for (QCheckBox* sw : switches_) order.push_back(sw);
   order.push_back(btnCheck_);
-  order.push_back(w("btnPrint"));
+  order.push_back(btnPrint_);
   for (std::size_t i = 0; i + 1 < order.size(); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
   memo_->setFocus();
 }
 
 void MainWindow::Wire() {
-  auto* c = centralWidget();
-  auto button = [c](const char* name) { return c->findChild<QPushButton*>(QString::fromLatin1(name)); };
-  auto action = [this](const char* name) { return findChild<QAction*>(QString::fromLatin1(name)); };
   auto onClick = [this](QPushButton* b, std::function<void()> op) {
     connect(b, &QPushButton::clicked, this, [this, op] { Run(op); });
   };
@@ -193,19 +192,19 @@ void MainWindow::Wire() {
       Q_EMIT programEnding();
     }
   };
-  onClick(button("btnInput"), addMessage);
+  onClick(btnInput_, addMessage);
   onClick(btnCheck_, [this] { ToggleAllSwitches(pad_); });
-  onClick(button("btnNew"), [this] { ClearPhraseSlots(pad_, dialogs_); });
-  onClick(button("btnOpen"), [this] { OpenMemoFile(pad_, dialogs_); });
+  onClick(btnNew_, [this] { ClearPhraseSlots(pad_, dialogs_); });
+  onClick(btnOpen_, [this] { OpenMemoFile(pad_, dialogs_); });
   onClick(btnSave_, [this] { SaveMemoFile(pad_, dialogs_, *browser_); });
   onClick(btnFileEnable_, [this] { ToggleWriteLock(pad_); });
-  onClick(button("btnPrint"), print);
-  onTrigger(action("meiPrint"), print);
-  onClick(button("btnClear"), [this] { ClearMemo(pad_, dialogs_); });
-  onClick(button("btnExit"), requestExit);
-  onTrigger(action("meiExit"), requestExit);
-  connect(action("meiHelp"), &QAction::triggered, this, &MainWindow::ShowHelp);
-  connect(action("meiVaresion"), &QAction::triggered, this, &MainWindow::ShowVersion);
+  onClick(btnPrint_, print);
+  onTrigger(meiPrint_, print);
+  onClick(btnClear_, [this] { ClearMemo(pad_, dialogs_); });
+  onClick(btnExit_, requestExit);
+  onTrigger(meiExit_, requestExit);
+  connect(meiHelp_, &QAction::triggered, this, &MainWindow::ShowHelp);
+  connect(meiVaresion_, &QAction::triggered, this, &MainWindow::ShowVersion);
 
   connect(browser_, &FileBrowserWidgets::driveChanged, this,
           [this] { Run([this] { DriveChanged(pad_, dialogs_, *browser_); }); });
@@ -272,8 +271,7 @@ void MainWindow::TakeFromWidgets() {
 }
 
 void MainWindow::ShowPad() {
-  const bool wasShowing = showing_;
-  showing_ = true;
+  const QScopedValueRollback showing(showing_, true);
   const MemoText::Change change = pad_.memo.TakeChange();
   if (change.kind == MemoText::Change::kReplaced) {
     memo_->setPlainText(MemoToEditorText(pad_.memo.Text()));
@@ -290,7 +288,6 @@ void MainWindow::ShowPad() {
   btnCheck_->setText(ToQt(pad_.checkCaption));
   btnFileEnable_->setText(ToQt(pad_.fileEnableCaption));
   btnSave_->setEnabled(pad_.saveEnabled);
-  showing_ = wasShowing;
 }
 
 void MainWindow::ShowDate() {

@@ -13,10 +13,12 @@
 #include <array>
 #include <functional>
 
-#include "environment.h"
-#include "memo_commands.h"
-#include "memo_editor.h"
-#include "memo_pad.h"
+#include "core/clock.h"
+#include "core/file_browser.h"
+#include "core/memo_commands.h"
+#include "core/memo_pad.h"
+#include "core/printer.h"
+#include "ui/memo_editor.h"
 
 namespace mivona {
 
@@ -71,9 +73,19 @@ class MainWindow : public QMainWindow {
   QLineEdit* filePath_ = nullptr;
   std::array<QComboBox*, kSlotCount> slots_{};
   std::array<QCheckBox*, kSwitchCount> switches_{};
-  QPushButton* btnCheck_ = nullptr;
-  QPushButton* btnFileEnable_ = nullptr;
+  QPushButton* btnOpen_ = nullptr;
   QPushButton* btnSave_ = nullptr;
+  QPushButton* btnFileEnable_ = nullptr;
+  QPushButton* btnPrint_ = nullptr;
+  QPushButton* btnClear_ = nullptr;
+  QPushButton* btnInput_ = nullptr;
+  QPushButton* btnCheck_ = nullptr;
+  QPushButton* btnNew_ = nullptr;
+  QPushButton* btnExit_ = nullptr;
+  QAction* meiPrint_ = nullptr;
+  QAction* meiExit_ = nullptr;
+  QAction* meiHelp_ = nullptr;
+  QAction* meiVaresion_ = nullptr;
   QComboBox* driveBox_ = nullptr;
   QListWidget* dirBox_ = nullptr;
   QListWidget* fileBox_ = nullptr;

@@ -1,4 +1,4 @@
-#include "memo_editor.h"
+#include "ui/memo_editor.h"
 
 #include <QDrag>
 #include <QKeyEvent>

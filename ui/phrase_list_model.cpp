@@ -1,6 +1,6 @@
-#include "phrase_list_model.h"
+#include "ui/phrase_list_model.h"
 
-#include "qt_text.h"
+#include "ui/qt_text.h"
 
 namespace mivona {
 

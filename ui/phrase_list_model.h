@@ -2,7 +2,7 @@
 
 #include <QAbstractListModel>
 
-#include "phrase_slot.h"
+#include "core/phrase_slot.h"
 
 namespace mivona {
 

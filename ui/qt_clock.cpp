@@ -1,6 +1,6 @@
-#include "qt_clock.h"
+#include "ui/qt_clock.h"
 
-#include "qt_text.h"
+#include "ui/qt_text.h"
 
 namespace mivona {
 namespace {

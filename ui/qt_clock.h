@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 
-#include "environment.h"
+#include "core/clock.h"
 
 namespace mivona {
 

@@ -1,10 +1,10 @@
-#include "qt_dialogs.h"
+#include "ui/qt_dialogs.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <vector>
 
-#include "qt_text.h"
+#include "ui/qt_text.h"
 
 namespace mivona {
 

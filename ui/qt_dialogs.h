@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "dialogs.h"
+#include "core/dialogs.h"
 
 namespace mivona {
 

@@ -1,11 +1,11 @@
-#include "qt_printer.h"
+#include "ui/qt_printer.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include "qt_text.h"
+#include "ui/qt_text.h"
 
 namespace mivona {
 

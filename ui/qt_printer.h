@@ -1,6 +1,6 @@
 #pragma once
 
-#include "memo_commands.h"
+#include "core/printer.h"
 
 namespace mivona {
 

@@ -1,12 +1,14 @@
-#include "splash_window.h"
+#include "ui/splash_window.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QTimer>
 
-#include "help_window.h"
-#include "program_icon.h"
-#include "twips.h"
+#include "ui/centre.h"
+#include "ui/design_font.h"
+#include "ui/program_icon.h"
+#include "ui/twips.h"
+#include "ui/version.h"
 
 namespace mivona {
 namespace {
@@ -36,7 +38,8 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
     return label;
   };
   place(new QLabel(QStringLiteral("Mivona"), frame_), "lblTitle", 1320, 600, 3615, 975);
-  place(new QLabel(QStringLiteral("ver1.3"), frame_), "lblVersion", 3480, 1440, 1575, 495);
+  place(new QLabel(QStringLiteral("ver") + QString::fromLatin1(kShortVersion), frame_), "lblVersion", 3480,
+        1440, 1575, 495);
   place(new QLabel(frame_), "Image1", 840, 840, 480, 480)->setPixmap(ProgramIcon().pixmap(32, 32));
   place(new QLabel(QStringLiteral("Mivona 開発チーム"), frame_), "lblProgram", 240, 2280, 1935, 255);
   place(new QLabel(QStringLiteral("https://mivona.example.org/"), frame_), "Label2", 3600, 2280, 2295, 255);

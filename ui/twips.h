@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QApplication>
+#include <QDialog>
 #include <QLabel>
-#include <QScreen>
 #include <QString>
 
 namespace mivona {
@@ -27,18 +26,13 @@ inline QLabel* Unclipped(QLabel* label) {
   return label;
 }
 
-// Centres a window on its owner, or on the screen when it has none.
-inline void Centre(QWidget* window, const QWidget* owner = nullptr) {
-  QRect area;
-  if (owner)
-    area = owner->frameGeometry();
-  else if (const QScreen* screen = QApplication::primaryScreen())
-    area = screen->availableGeometry();
-  else
-    return;
-  QRect frame = window->frameGeometry();
-  frame.moveCenter(area.center());
-  window->move(frame.topLeft());
+// A dialog with a fixed single border and a client area given in twips.
+inline void FixDialog(QDialog* dialog, const char* name, const QString& caption, int width, int height) {
+  dialog->setObjectName(QString::fromLatin1(name));
+  dialog->setWindowTitle(caption);
+  dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  dialog->setFixedSize(width / kTwipsPerPixel, height / kTwipsPerPixel);
 }
 
 }  // namespace mivona

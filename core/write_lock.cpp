@@ -1,13 +1,6 @@
-#include "window_commands.h"
+#include "core/write_lock.h"
 
 namespace mivona {
-
-void TickClock(MemoPad& pad, Clock& clock) { pad.dateText = clock.GeneralDateText(); }
-
-void DropOnMemo(MemoPad& pad, const std::u16string& droppedText) {
-  if (!pad.memo.Empty()) pad.memo.Append(kLineEnd);
-  pad.memo.Append(droppedText);
-}
 
 void ToggleWriteLock(MemoPad& pad) {
   if (pad.writeLock == 1) {

@@ -1,11 +1,11 @@
-#include "session.h"
+#include "files/start_and_exit.h"
 
 #include <exception>
 #include <iostream>
 
-#include "history_file.h"
-#include "memo_path.h"
-#include "window_commands.h"
+#include "core/date_field.h"
+#include "files/history_file.h"
+#include "files/memo_path.h"
 
 namespace mivona {
 namespace {
