@@ -1,49 +1,23 @@
 #include "files/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
+#include "files/posix_fd.h"
 #include "files/utf8.h"
 
 namespace mivona {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -83,25 +57,119 @@ ReadResult ReadRegularFile(const std::string& path) {
   return {ReadStatus::kOk, std::move(bytes)};
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+// Saving ----------------------------------------------------------------
+
+namespace {
+
+// A save's temporary file beside its target "name" is ".name.mivona-XXXXXX":
+// hidden, and a name no other program uses.
+constexpr char kTemporaryMark[] = ".mivona-";
+constexpr std::size_t kRandomPartLength = 6;  // mkstemp's XXXXXX
+
+std::string BaseNameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsTemporaryNameOf(const std::string& entry, const std::string& base) {
+  const std::string prefix = "." + base + kTemporaryMark;
+  if (entry.size() != prefix.size() + kRandomPartLength || entry.compare(0, prefix.size(), prefix) != 0)
+    return false;
+  for (std::size_t i = prefix.size(); i < entry.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+  return true;
+}
+
+// A symbolic link is saved through: the file it names is written and the
+// link stays. A path that names no link comes back as it is.
+std::optional<std::string> FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    target.resize(static_cast<std::size_t>(n));
+    if (target.empty()) return std::nullopt;
+    path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+  }
+  return std::nullopt;  // a loop of links
+}
+
+// Removes the temporary files that killed saves of this file left behind.
+// A save holds a lock on its temporary file while it runs, so one that is
+// running in another process is never taken for a leftover.
+void RemoveLeftovers(const std::string& path) {
+  const std::string base = BaseNameOf(path);
+  DIR* folder = ::opendir(FolderOf(path).c_str());
+  if (!folder) return;
+  const int folderFd = ::dirfd(folder);
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (!IsTemporaryNameOf(name, base)) continue;
+    Fd fd(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    ::unlinkat(folderFd, name.c_str(), 0);
+  }
+  ::closedir(folder);
+}
+
+// Rewrites the file itself: its links, owner, group and mode stay. Used
+// where a replacement could not keep them.
+bool WriteInPlace(const std::string& path, const std::string& bytes) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const bool written = WriteAll(fd.get(), bytes.data(), bytes.size()) &&
+                       ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd.get()) == 0;
+  return fd.Close() && written;
+}
+
+}  // namespace
+
+bool SaveFile(const std::string& requestedPath, const std::string& bytes) {
+  const std::optional<std::string> followed = FollowLinks(requestedPath);
+  if (!followed) return false;
+  const std::string& path = *followed;
   struct stat old {};
   const bool exists = ::stat(path.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) return false;
-  const mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
+  // A rename would part the other names of the file from the new text.
+  if (exists && old.st_nlink > 1) return WriteInPlace(path, bytes);
 
-  // mkstemp creates the file exclusively under a random name.
-  std::string temp = path + ".XXXXXX";
+  RemoveLeftovers(path);
+  std::string temp = FolderOf(path) + "/." + BaseNameOf(path) + kTemporaryMark + "XXXXXX";
   Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (fd.get() < 0) return false;
+  // A folder that takes no new file may still hold a file that can be written.
+  if (!fd.valid()) return exists && WriteInPlace(path, bytes);
+  ::flock(fd.get(), LOCK_EX);
+  auto discard = [&] { ::unlink(temp.c_str()); };
+
+  if (exists) {
+    struct stat made {};
+    if (::fstat(fd.get(), &made) != 0) {
+      discard();
+      return false;
+    }
+    // The new file must have the old one's owner and group, or be written in place.
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+      discard();
+      return WriteInPlace(path, bytes);
+    }
+  }
+  const mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
   const bool written = WriteAll(fd.get(), bytes.data(), bytes.size()) && ::fchmod(fd.get(), mode) == 0 &&
                        ::fsync(fd.get()) == 0;
   if (!fd.Close() || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
+    discard();
     return false;
   }
   // Make the rename itself durable.
   Fd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) ::fsync(folder.get());
+  if (folder.valid()) ::fsync(folder.get());
   return true;
 }
 

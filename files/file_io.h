@@ -20,11 +20,17 @@ struct ReadResult {
 // refused at once without reading, so it can never block.
 ReadResult ReadRegularFile(const std::string& path);
 
-// Replaces path with bytes so that the file is always either the old one or
-// the new one: writes a uniquely named temporary file beside it, flushes it
-// to disk and renames it over. Keeps an existing file's permission bits; a
-// new file gets the usual ones. On failure the old file is untouched, the
-// temporary file is gone and false is returned.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+// Saves bytes as the file at path, so that it stays the same file to
+// everything that knew it:
+// - a plain file is replaced whole or not at all: a hidden temporary file
+//   beside it is written, flushed and renamed over it, with the old file's
+//   mode, owner and group; a new file gets the usual mode;
+// - a symbolic link is followed: the file it names is saved, the link stays;
+// - a file with other hard links, one whose owner or group a new file could
+//   not take, or one in a folder that takes no new file is rewritten in
+//   place (written, cut to its new length and flushed).
+// Temporary files that an earlier, killed save of the same file left behind
+// are removed. On failure false is returned and no temporary file remains.
+bool SaveFile(const std::string& path, const std::string& bytes);
 
 }  // namespace mivona

@@ -30,6 +30,9 @@ std::string FormatPhraseHistory(const MemoPad& pad) {
   for (std::size_t s = 0; s < kSlotCount; ++s) {
     if (s > 0) bytes += ",\r\n";
     for (const auto& entry : pad.slots[s].Entries()) {
+      // Its line would read back as a separator and move every later
+      // section down: such an entry lives only while the program runs.
+      if (entry == u",") continue;
       AppendCp932(entry, bytes);
       bytes += "\r\n";
     }
@@ -48,11 +51,12 @@ HistoryLoad LoadPhraseHistory(MemoPad& pad, const std::string& path) {
 }
 
 bool SavePhraseHistory(MemoPad& pad, const std::string& path) {
-  const bool saved = WriteFileAtomically(path, FormatPhraseHistory(pad));
-  // Writing walks every list by selecting its entries in turn.
+  if (!SaveFile(path, FormatPhraseHistory(pad))) return false;
+  // Writing walks every list by selecting its entries in turn. A failed
+  // save walks nothing, so the fields keep what the user typed.
   for (auto& slot : pad.slots)
     if (slot.EntryCount() > 0) slot.Select(slot.EntryCount() - 1);
-  return saved;
+  return true;
 }
 
 }  // namespace mivona

@@ -49,7 +49,7 @@ void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser) {
     if (!lost.empty() &&
         !Confirm(dialogs, u"保存できない文字（" + lost + u"）は「?」に置き換わります。書き込みますか？"))
       return;
-    saved = WriteFileAtomically(PathToNative(pad.memoPath), MemoToFileBytes(pad.memo.Text()));
+    saved = SaveFile(PathToNative(pad.memoPath), MemoToFileBytes(pad.memo.Text()));
   } catch (const std::exception&) {
   }
   if (!saved) {

@@ -32,6 +32,12 @@ void LoadMainWindow(MemoPad& pad, FileBrowser& browser, Clock& clock) {
   TickClock(pad, clock);
 }
 
+void ReportUnreadableHistory(const MemoPad& pad, Dialogs& dialogs) {
+  if (!pad.keepHistoryFile) return;
+  ReportFailure(dialogs, u"履歴ファイル（Mivona.dat）が読み込めませんでした。終了時にも書き込みません。",
+                kIconExclamation, u"読み込みエラー");
+}
+
 bool RequestExit(MemoPad& pad, Dialogs& dialogs, const std::function<void()>& closeHelpWindow) {
   if (!Confirm(dialogs, u"Mivonaを終了しますか？")) return false;
   try {
@@ -44,7 +50,13 @@ bool RequestExit(MemoPad& pad, Dialogs& dialogs, const std::function<void()>& cl
   return false;
 }
 
-void CloseMainWindow(MemoPad& pad, const std::function<void()>& closeHelpWindow) {
+void CloseMainWindow(MemoPad& pad, Dialogs& dialogs, const std::function<void()>& closeHelpWindow) {
+  if (pad.hlp == 1) closeHelpWindow();
+  if (!SaveHistoriesAtExit(pad))
+    ReportFailure(dialogs, u"履歴を保存できませんでした。", kIconCritical, kPlainTitle);
+}
+
+void EndSession(MemoPad& pad, const std::function<void()>& closeHelpWindow) {
   if (pad.hlp == 1) closeHelpWindow();
   SaveHistoriesAtExit(pad);
 }

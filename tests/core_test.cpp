@@ -3,6 +3,7 @@
 #include <random>
 
 #include "core/composer.h"
+#include "core/line_ends.h"
 #include "core/memo_pad.h"
 #include "core/slot_commands.h"
 #include "fake_dialogs.h"
@@ -322,6 +323,30 @@ TEST(MemoPad, StartValues) {
   EXPECT_EQ(pad.fileEnableCaption, u"書き込み許可");
   pad.SetFilePathText(u"/tmp/a.txt");
   EXPECT_EQ(pad.memoPath, u"/tmp/a.txt");
+}
+
+struct LineCase {
+  std::u16string in;
+  std::u16string oneLine;
+  std::u16string crLf;
+};
+
+TEST(LineEnds, SlotsHoldOneLineAndTheMemoEndsLinesWithCrLf) {
+  for (const LineCase& c : std::initializer_list<LineCase>{
+           {u"田中", u"田中", u"田中"},
+           {u"田中\r\n", u"田中", u"田中\r\n"},
+           {u"\n\r\n田中", u"田中", u"\r\n\r\n田中"},
+           {u"x\n,", u"x ,", u"x\r\n,"},
+           {u"a\r\n\r\nb", u"a b", u"a\r\n\r\nb"},
+           {u"a\rb\u2028c\u2029d", u"a b c d", u"a\r\nb\r\nc\r\nd"},
+           {u"a \n b", u"a   b", u"a \r\n b"},
+           {u"\r\n\u2028", u"", u"\r\n\r\n"},
+           {u"\n\r", u"", u"\r\n\r\n"},
+           {u"", u"", u""},
+       }) {
+    EXPECT_EQ(OneLinePhrase(c.in), c.oneLine);
+    EXPECT_EQ(WithCrLfLineEnds(c.in), c.crLf);
+  }
 }
 
 }  // namespace

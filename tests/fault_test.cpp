@@ -152,6 +152,75 @@ TEST(Faults, FolderWithoutWritePermission) {
   fs::permissions(dir.path(), fs::perms::owner_all);
 }
 
+// Saves as the user nobody where a new file beside the old one would not be
+// the same file: it must be written in place, keeping its owner, group,
+// mode and links.
+TEST(Faults, SavesKeepOwnerGroupAndModeWhereNoReplacementCould) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of other owners need root to make";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  struct Case {
+    const char* name;
+    mode_t folderMode;
+    uid_t fileOwner;
+    gid_t fileGroup;
+    mode_t fileMode;
+  };
+  for (const Case& c : {
+           // nobody may write the file through its group, but a new file would be nobody's own
+           Case{"owned by another user", 0777, 0, nobody->pw_gid, 0664},
+           // a folder that takes no new file, with a file nobody may write
+           Case{"folder without write permission", 0755, nobody->pw_uid, nobody->pw_gid, 0640},
+       }) {
+    TempFolder dir;
+    ::chmod(dir.path().c_str(), c.folderMode);
+    const std::string path = dir / "memo.txt";
+    WriteBytes(path, "old memo that is longer than the new one");
+    ASSERT_EQ(::chown(path.c_str(), c.fileOwner, c.fileGroup), 0);
+    ::chmod(path.c_str(), c.fileMode);
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    InChild(
+        [&] {
+          MemoPad pad;
+          pad.SetFilePathText(U16(path));
+          pad.memo.Set(u"新しいメモ");
+          FakeDialogs dialogs(kYes);
+          StillBrowser browser;
+          SaveMemoFile(pad, dialogs, browser);
+          EXPECT_EQ(dialogs.shown.size(), 1u) << c.name << ": a failure box was shown";
+        },
+        true);
+    struct stat after {};
+    ::stat(path.c_str(), &after);
+    EXPECT_EQ(ReadBytes(path), "\x90\x56\x82\xB5\x82\xA2\x83\x81\x83\x82\r\n") << c.name;
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    EXPECT_EQ(after.st_uid, c.fileOwner) << c.name;
+    EXPECT_EQ(after.st_gid, c.fileGroup) << c.name;
+    EXPECT_EQ(after.st_mode & 07777, c.fileMode) << c.name;
+    EXPECT_EQ(FilesIn(dir.path()), 1u) << c.name;
+  }
+}
+
+TEST(Faults, AReplacementTakesTheOldFilesOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of other owners need root to make";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  TempFolder dir;
+  const std::string path = dir / "Mivona.dat";
+  WriteBytes(path, "old");
+  ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ::chmod(path.c_str(), 0600);
+  MemoPad pad = PadWithHistory(3, u"新");
+  ASSERT_TRUE(SavePhraseHistory(pad, path));
+  struct stat after {};
+  ::stat(path.c_str(), &after);
+  EXPECT_EQ(after.st_uid, nobody->pw_uid);
+  EXPECT_EQ(after.st_gid, nobody->pw_gid);
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadBytes(path), FormatPhraseHistory(pad));
+}
+
 TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
   TempFolder dir;
   const std::string path = dir / "Mivona.dat";
@@ -187,10 +256,11 @@ TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
     const std::string now = ReadBytes(path);
     ASSERT_TRUE(now == firstBytes || now == secondBytes) << "kill " << kill << ": " << now.size() << " bytes";
     (now == firstBytes ? sawFirst : sawSecond)++;
-    // A killed save leaves its temporary file; it never takes the file's name.
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-      if (entry.path().filename() != "Mivona.dat") fs::remove(entry.path());
   }
+  // A killed save leaves its temporary file, which never takes the file's
+  // name; the next save removes it.
+  ASSERT_TRUE(SavePhraseHistory(first, path));
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
   std::printf("after 200 kills: %d times the one file, %d times the other\n", sawFirst, sawSecond);
   EXPECT_GT(sawFirst, 0);
   EXPECT_GT(sawSecond, 0);

@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "fake_dialogs.h"
@@ -216,13 +220,26 @@ TEST(HistoryFile, SaveThenLoadGivesBackTheLists) {
   EXPECT_EQ(loaded.slots[kWho].Text(), u"typed");
 }
 
-TEST(HistoryFile, AnEntryThatIsACommaMovesLaterEntriesDown) {
+TEST(HistoryFile, AnEntryThatIsACommaStaysInTheListButNotInTheFile) {
   TempFolder dir;
-  MemoPad saved = PadWith({{{u"a", u",", u"b"}, {u"c"}}});
+  const Lists lists{{{u"a", u",", u"b"}, {u"c"}, {}, {}, {}, {}, {u","}}};
+  MemoPad saved = PadWith(lists);
   ASSERT_TRUE(SavePhraseHistory(saved, dir / "Mivona.dat"));
+  EXPECT_EQ(ListsOf(saved), lists);
+  EXPECT_EQ(ReadBytes(dir / "Mivona.dat"), "a\r\nb\r\n,\r\nc\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
   MemoPad loaded;
   LoadPhraseHistory(loaded, dir / "Mivona.dat");
-  EXPECT_EQ(ListsOf(loaded), (Lists{{{u"a"}, {u"b"}, {u"c"}}}));
+  EXPECT_EQ(ListsOf(loaded), (Lists{{{u"a", u"b"}, {u"c"}}}));
+}
+
+TEST(HistoryFile, AFailedSaveLeavesTheFieldsAsTyped) {
+  TempFolder dir;
+  MemoPad pad = PadWith({{{u"田中", u"鈴木"}}});
+  pad.slots[kWho].SetText(u"typed");
+  std::filesystem::create_directory(dir / "Mivona.dat");
+  EXPECT_FALSE(SavePhraseHistory(pad, dir / "Mivona.dat"));
+  EXPECT_EQ(pad.slots[kWho].Text(), u"typed");
+  EXPECT_FALSE(pad.slots[kWho].Selection().has_value());
 }
 
 TEST(HistoryFile, ReadsInvalidBytesAsReplacementCharacters) {
@@ -254,17 +271,115 @@ TEST(HistoryFile, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(AtomicWrite, ReplacesWholeAndKeepsPermissions) {
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SaveFile, APlainFileIsReplacedWholeWithItsMode) {
   TempFolder dir;
   const std::string path = dir / "memo.txt";
   WriteBytes(path, "old");
   ::chmod(path.c_str(), 0640);
-  ASSERT_TRUE(WriteFileAtomically(path, "new text"));
+  const ino_t before = StatOf(path).st_ino;
+  ASSERT_TRUE(SaveFile(path, "new text"));
   EXPECT_EQ(ReadBytes(path), "new text");
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+  EXPECT_NE(StatOf(path).st_ino, before) << "not replaced by a rename";
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"memo.txt"});
+}
+
+TEST(SaveFile, LinksStayLinksAndTheFileTheyNameIsWritten) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const TempFolder&)> make;  // makes "memo.txt" in dir
+    std::string written;                          // the file that must hold the new text
+  };
+  const std::vector<Case> cases{
+      {"relative link into another folder",
+       [](const TempFolder& d) {
+         fs::create_directory(d.path() / "real");
+         WriteBytes(d / "real/target.txt", "old");
+         fs::create_symlink("real/target.txt", d.path() / "memo.txt");
+       },
+       "real/target.txt"},
+      {"absolute link",
+       [](const TempFolder& d) {
+         WriteBytes(d / "target.txt", "old");
+         fs::create_symlink(d.path() / "target.txt", d.path() / "memo.txt");
+       },
+       "target.txt"},
+      {"chain of two links",
+       [](const TempFolder& d) {
+         WriteBytes(d / "target.txt", "old");
+         fs::create_symlink("target.txt", d.path() / "middle.txt");
+         fs::create_symlink("middle.txt", d.path() / "memo.txt");
+       },
+       "target.txt"},
+      {"link to a file not yet there",
+       [](const TempFolder& d) { fs::create_symlink("target.txt", d.path() / "memo.txt"); }, "target.txt"},
+      {"second hard link",
+       [](const TempFolder& d) {
+         WriteBytes(d / "target.txt", "old old old old");
+         fs::create_hard_link(d.path() / "target.txt", d.path() / "memo.txt");
+       },
+       "target.txt"},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    c.make(dir);
+    const std::vector<std::string> namesBefore = NamesIn(dir.path());
+    const bool wasLink = fs::is_symlink(dir.path() / "memo.txt");
+    const fs::path linkTarget = wasLink ? fs::read_symlink(dir.path() / "memo.txt") : fs::path();
+    const ino_t inodeBefore = fs::exists(dir / c.written) ? StatOf(dir / c.written).st_ino : 0;
+
+    ASSERT_TRUE(SaveFile(dir / "memo.txt", "new")) << c.name;
+    EXPECT_EQ(ReadBytes(dir / c.written), "new") << c.name;
+    EXPECT_EQ(ReadBytes(dir / "memo.txt"), "new") << c.name;
+    EXPECT_EQ(fs::is_symlink(dir.path() / "memo.txt"), wasLink) << c.name;
+    if (wasLink) {
+      EXPECT_EQ(fs::read_symlink(dir.path() / "memo.txt"), linkTarget) << c.name;
+    } else {
+      // Hard links are written in place: one file under both names still.
+      EXPECT_EQ(StatOf(dir / "memo.txt").st_ino, inodeBefore) << c.name;
+      EXPECT_EQ(StatOf(dir / "memo.txt").st_nlink, 2u) << c.name;
+    }
+    std::vector<std::string> expectedNames = namesBefore;
+    if (!inodeBefore &&
+        std::find(expectedNames.begin(), expectedNames.end(), c.written) == expectedNames.end())
+      expectedNames.push_back(c.written);
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(NamesIn(dir.path()), expectedNames) << c.name;
+  }
+}
+
+TEST(SaveFile, RemovesOnlyWhatKilledSavesOfTheSameFileLeftBehind) {
+  TempFolder dir;
+  for (const char* name : {".memo.txt.mivona-Ab12Cd", ".memo.txt.mivona-zz9999", ".memo.txt.mivona-Ab12C",
+                           ".memo.txt.mivona-Ab12Cde", ".other.txt.mivona-Ab12Cd", "memo.txt.mivona-Ab12Cd",
+                           ".memo.txt.mivona-Lock01", "memo.txt"})
+    WriteBytes(dir / name, "x");
+  std::filesystem::create_directory(dir.path() / ".memo.txt.mivona-Dir001");
+  // A save running in another program holds a lock on its temporary file.
+  const int running = ::open((dir / ".memo.txt.mivona-Lock01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(running, LOCK_EX), 0);
+
+  ASSERT_TRUE(SaveFile(dir / "memo.txt", "new"));
+  ::close(running);
+  EXPECT_EQ(NamesIn(dir.path()),
+            (std::vector<std::string>{".memo.txt.mivona-Ab12C", ".memo.txt.mivona-Ab12Cde",
+                                      ".memo.txt.mivona-Dir001", ".memo.txt.mivona-Lock01",
+                                      ".other.txt.mivona-Ab12Cd", "memo.txt", "memo.txt.mivona-Ab12Cd"}));
 }
 
 TEST(ReadRegularFile, RefusesWhatIsNotARegularFile) {

@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "fake_dialogs.h"
+#include "files/history_file.h"
 #include "qt_test_support.h"
 #include "test_support.h"
 #include "ui/application.h"
@@ -359,15 +360,145 @@ TEST_F(MainWindowTest, ClosingThroughTheFrameSavesOnceWithoutAsking) {
   EXPECT_NE(InodeOf(dir / "Mivona.dat"), before);
 }
 
-TEST_F(MainWindowTest, UnreadableHistoryIsNotOverwrittenAtExit) {
+TEST_F(MainWindowTest, UnreadableHistoryIsReportedOnceShownAndNotOverwrittenAtExit) {
   window.reset();
   std::filesystem::remove(dir / "Mivona.dat");
   std::filesystem::create_directory(dir / "Mivona.dat");
   MemoPad fresh;
   MainWindow second(fresh, dialogs, clock, printer);
   second.Load();
+  EXPECT_TRUE(dialogs.shown.empty()) << "told before the window shows";
+  second.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.empty(); }, 2000));
+  EXPECT_EQ(
+      dialogs.shown[0],
+      (FakeDialogs::Shown{u"履歴ファイル（Mivona.dat）が読み込めませんでした。終了時にも書き込みません。", 48,
+                          u"読み込みエラー"}));
   second.close();
+  EXPECT_EQ(dialogs.shown.size(), 1u);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "Mivona.dat"));
+}
+
+TEST_F(MainWindowTest, HistoriesThatCannotBeWrittenAreReportedAtTheFrameCloseButNotAtTheSessionEnd) {
+  // The file was read at start; now nothing can be written in its place.
+  std::filesystem::remove(dir / "Mivona.dat");
+  std::filesystem::create_directory(dir / "Mivona.dat");
+  auto* who = Find<QComboBox>("cmbWho");
+  QTest::keyClicks(who, "typed");
+  dialogs.SetNextAnswers({kYes});
+  Click("btnExit");
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1], (FakeDialogs::Shown{u"終了できません。", 16, u"Mivona "}));
+  EXPECT_EQ(who->currentText(), "typed") << "a failed save moved the field";
+
+  QSignalSpy ending(window.get(), &MainWindow::programEnding);
+  window->EndSession();
+  EXPECT_EQ(dialogs.shown.size(), 2u) << "a box at the session's end";
+  EXPECT_EQ(ending.count(), 1);
+
+  std::filesystem::remove(dir / "Mivona.dat");
+  MemoPad other;
+  MainWindow closed(other, dialogs, clock, printer);
+  closed.Load();
+  std::filesystem::create_directory(dir / "Mivona.dat");
+  dialogs.shown.clear();
+  closed.close();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0], (FakeDialogs::Shown{u"履歴を保存できませんでした。", 16, u"Mivona"}));
+}
+
+TEST_F(MainWindowTest, TheSessionEndSavesTheHistoriesOnceAndClosesTheHelp) {
+  QTest::keyClicks(Find<QComboBox>("cmbWho"), "new");
+  Click("btnInput");
+  window->findChild<QAction*>("meiHelp")->trigger();
+  dialogs.shown.clear();
+  QSignalSpy ending(window.get(), &MainWindow::programEnding);
+  const ino_t before = InodeOf(dir / "Mivona.dat");
+  window->EndSession();
+  EXPECT_EQ(ending.count(), 1);
+  EXPECT_NE(InodeOf(dir / "Mivona.dat"), before);
+  EXPECT_EQ(testing::ReadBytes(dir / "Mivona.dat").substr(0, 5), "new\r\n");
+  EXPECT_FALSE(window->findChild<HelpWindow*>("Helper") &&
+               window->findChild<HelpWindow*>("Helper")->isVisible());
+  const ino_t saved = InodeOf(dir / "Mivona.dat");
+  window->close();
+  window->EndSession();
+  EXPECT_EQ(InodeOf(dir / "Mivona.dat"), saved) << "saved a second time";
+}
+
+// Text reaches a slot field by every way a user has; none leaves a line break in it.
+TEST_F(MainWindowTest, SlotFieldsHoldOneLineHoweverTextArrives) {
+  auto* who = Find<QComboBox>("cmbWho");
+  struct Case {
+    const char* way;
+    QString text;
+    QString expected;
+  };
+  const auto paste = [&](const QString& text) {
+    QApplication::clipboard()->setText(text);
+    who->lineEdit()->paste();
+  };
+  const auto drop = [&](const QString& text) {
+    QMimeData mime;
+    mime.setText(text);
+    const QPoint at = who->lineEdit()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(who->lineEdit(), &enter);
+    QDropEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(who->lineEdit(), &event);
+  };
+  const auto commit = [&](const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(who->lineEdit(), &event);
+  };
+  const auto pick = [&](const QString& text) {
+    pad.slots[kWho].AddEntry(FromQt(text), 0);
+    dialogs.SetNextAnswers({kNo});
+    Click("btnClear");  // shows the pad, and with it the new entry
+    who->setCurrentIndex(0);
+  };
+  for (const auto& [way, act] : std::vector<std::pair<const char*, std::function<void(const QString&)>>>{
+           {"paste", paste}, {"drop", drop}, {"commit", commit}, {"pick", pick}}) {
+    for (const Case& c : {Case{way, "田中\n", "田中"}, Case{way, "x\r\n,", "x ,"},
+                          Case{way, "\u2028a\u2029\n\rb\r", "a b"}}) {
+      who->clearEditText();
+      act(c.text);
+      EXPECT_EQ(who->currentText(), c.expected) << way << ": " << c.text.toStdString();
+    }
+  }
+
+  // The list entries made up above have line breaks no real entry can have.
+  while (pad.slots[kWho].EntryCount() > 2) pad.slots[kWho].RemoveEntry(0);
+
+  // A pasted line end never reaches the message or the history file.
+  who->clearEditText();
+  paste("x\n,");
+  Find<QComboBox>("cmbTel")->setEditText("内線5");
+  Click("btnInput");
+  EXPECT_NE(pad.memo.Text().find(u"\r\nx ,から\r\n"), std::u16string::npos);
+  EXPECT_EQ(pad.slots[kWho].Entry(0), u"x ,");
+  Click("btnExit");
+  MemoPad reloaded;
+  ASSERT_EQ(LoadPhraseHistory(reloaded), HistoryLoad::kLoaded);
+  EXPECT_EQ(reloaded.slots[kWho].Entry(0), u"x ,");
+  EXPECT_EQ(reloaded.slots[kTel].Entries(), std::vector<std::u16string>{u"内線5"});
+}
+
+TEST_F(MainWindowTest, EveryLineBreakInTheMemoIsCrLf) {
+  auto* memo = Find<MemoEditor>("txtTextHyouji");
+  QTest::keyClicks(memo, "a");
+  QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClicks(memo, "b");
+  QApplication::clipboard()->setText("\u2028c\u2029d\re");
+  memo->paste();
+  QInputMethodEvent event;
+  event.setCommitString("\u2028f");
+  QApplication::sendEvent(memo, &event);
+  dialogs.SetNextAnswers({kNo});
+  Click("btnClear");  // takes the memo from the editor
+  EXPECT_EQ(pad.memo.Text(), u"a\r\nb\r\nc\r\nd\r\ne\r\nf");
+  EXPECT_EQ(memo->MemoLength(), static_cast<int>(pad.memo.Text().size()));
 }
 
 TEST_F(MainWindowTest, HelpReadsTheFileWhenItOpensNotWhenRaised) {

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSessionManager>
 #include <QTranslator>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "ui/qt_dialogs.h"
 #include "ui/qt_printer.h"
 #include "ui/splash_window.h"
+#include "ui/termination_signals.h"
 #include "ui/version.h"
 
 namespace mivona {
@@ -45,6 +47,19 @@ int RunProgram(QApplication& app) {
     window->ensurePolished();
     window->winId();
   };
+
+  // The session's end and the termination signals save the histories as a
+  // close through the frame does; before the window is made there is
+  // nothing to save.
+  auto endSession = [&] {
+    if (window)
+      window->EndSession();
+    else
+      app.exit(0);
+  };
+  TerminationSignals termination;
+  QObject::connect(&termination, &TerminationSignals::received, &app, endSession);
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&](QSessionManager&) { endSession(); });
 
   SplashWindow splash;
   QObject::connect(&splash, &SplashWindow::painted, &splash, prepareWindow, Qt::QueuedConnection);

@@ -9,9 +9,12 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QValidator>
+#include <algorithm>
 
 #include "core/composer.h"
 #include "core/date_field.h"
+#include "core/line_ends.h"
 #include "core/slot_commands.h"
 #include "core/write_lock.h"
 #include "files/memo_file.h"
@@ -44,6 +47,28 @@ void Divider(QWidget* parent, const char* name, int top) {
   line->setFrameShadow(QFrame::Sunken);
 }
 
+// A slot field holds one line, whichever way text enters it: typed, pasted,
+// dropped, committed by an input method or picked from the list. Qt runs a
+// line edit's validator on every change and takes the text it hands back.
+class OneLineValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& position) const override {
+    if (std::none_of(input.cbegin(), input.cend(), [](QChar c) { return IsLineBreak(c.unicode()); }))
+      return Acceptable;
+    const QString before = input.left(position);
+    const QString after = input.mid(position);
+    QString fixed = ToQt(OneLinePhrase(FromQt(before)));
+    // A run of line breaks at the cursor joins what is on either side of it.
+    const bool breakAtCursor = !before.isEmpty() && IsLineBreak(before.back().unicode());
+    const QString rest = ToQt(OneLinePhrase(FromQt(after)));
+    if (breakAtCursor && !fixed.isEmpty() && !rest.isEmpty()) fixed += QLatin1Char(' ');
+    input = ToQt(OneLinePhrase(FromQt(input)));
+    position = static_cast<int>(std::min(fixed.size(), input.size()));
+    return Acceptable;
+  }
+};
+
 QComboBox* SlotCombo(QWidget* parent, const char* name, int top, const PhraseSlot& slot) {
   auto* combo = Place(new QComboBox(parent), name, 7440, top, 1935, 300);
   combo->setEditable(true);
@@ -51,6 +76,7 @@ QComboBox* SlotCombo(QWidget* parent, const char* name, int top, const PhraseSlo
   // and nothing completes the typed text behind the user's back.
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setCompleter(nullptr);
+  combo->setValidator(new OneLineValidator(combo));
   combo->setMaxVisibleItems(20);
   // Histories grow for years: the list reads the slot's own entries, and
   // neither the box nor its drop-down measures every one of them.
@@ -308,8 +334,27 @@ void MainWindow::ShowSlot(std::size_t index) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (!ending_) Run([this] { CloseMainWindow(pad_, [this] { CloseHelpWindow(); }); });
+  if (!ending_) {
+    ending_ = true;
+    Run([this] { CloseMainWindow(pad_, dialogs_, [this] { CloseHelpWindow(); }); });
+  }
   event->accept();
+}
+
+void MainWindow::EndSession() {
+  if (!ending_) {
+    ending_ = true;
+    Run([this] { mivona::EndSession(pad_, [this] { CloseHelpWindow(); }); });
+  }
+  Q_EMIT programEnding();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // Told once the window is there to be seen behind the box.
+  QTimer::singleShot(0, this, [this] { Run([this] { ReportUnreadableHistory(pad_, dialogs_); }); });
 }
 
 void MainWindow::ShowHelp() {

@@ -39,12 +39,18 @@ class MainWindow : public QMainWindow {
 
   MemoPad& pad() { return pad_; }
 
+  // The desktop session ends (or the program was told to end): the
+  // histories are saved as for a close through the frame, with no box, and
+  // programEnding is raised.
+  void EndSession();
+
  Q_SIGNALS:
-  // RequestExit decided to end the program now.
+  // RequestExit or the session's end decided to end the program now.
   void programEnding();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildControls();
@@ -95,7 +101,8 @@ class MainWindow : public QMainWindow {
 
   bool memoEdited_ = false;  // the user changed the memo since the pad last took it
   bool showing_ = false;     // the program is setting widgets, not the user
-  bool ending_ = false;      // RequestExit ended the program: the close saves nothing
+  bool ending_ = false;      // the histories were saved for the end: nothing saves them again
+  bool shown_ = false;       // the window has been shown once
 };
 
 }  // namespace mivona

@@ -5,6 +5,9 @@
 #include <QMimeData>
 #include <QTextBlock>
 
+#include "core/line_ends.h"
+#include "ui/qt_text.h"
+
 namespace mivona {
 
 MemoEditor::MemoEditor(QWidget* parent) : QPlainTextEdit(parent) {
@@ -29,6 +32,15 @@ int MemoEditor::Room() const {
 
 void MemoEditor::keyPressEvent(QKeyEvent* event) {
   const bool newLine = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (newLine && (event->modifiers() & Qt::ShiftModifier)) {
+    // Shift+Enter would put a line separator (U+2028) inside the line; the
+    // memo's lines all end with CR LF, so it ends the line as Enter does.
+    QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
+                    event->isAutoRepeat(), static_cast<ushort>(event->count()));
+    keyPressEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+    return;
+  }
   const QString text = event->text();
   const bool types = newLine || (!text.isEmpty() && text.at(0).isPrint());
   if (types && !isReadOnly() && Room() < (newLine ? 2 : static_cast<int>(text.size()))) {
@@ -39,29 +51,36 @@ void MemoEditor::keyPressEvent(QKeyEvent* event) {
 }
 
 void MemoEditor::inputMethodEvent(QInputMethodEvent* event) {
-  const int room = Room();
-  if (event->commitString().size() > room) {
+  const QString commit = WithEditorLineEnds(event->commitString());
+  const QString kept = commit.left(CharactersThatFit(commit));
+  if (kept != event->commitString()) {
     QInputMethodEvent cut(event->preeditString(), event->attributes());
-    cut.setCommitString(event->commitString().left(room), event->replacementStart(),
-                        event->replacementLength());
+    cut.setCommitString(kept, event->replacementStart(), event->replacementLength());
     QPlainTextEdit::inputMethodEvent(&cut);
     return;
   }
   QPlainTextEdit::inputMethodEvent(event);
 }
 
-void MemoEditor::insertFromMimeData(const QMimeData* source) {
-  if (!source->hasText()) return;
-  QString text = source->text();
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+QString MemoEditor::WithEditorLineEnds(const QString& text) {
+  return MemoToEditorText(WithCrLfLineEnds(FromQt(text)));
+}
+
+qsizetype MemoEditor::CharactersThatFit(const QString& text) const {
   int room = Room();
   qsizetype keep = 0;
   for (; keep < text.size(); ++keep) {
-    const int cost = text[keep] == u'\n' ? 2 : 1;
+    const int cost = text[keep] == u'\n' ? 2 : 1;  // a line end is CR LF in the memo
     if (cost > room) break;
     room -= cost;
   }
-  insertPlainText(text.left(keep));
+  return keep;
+}
+
+void MemoEditor::insertFromMimeData(const QMimeData* source) {
+  if (!source->hasText()) return;
+  const QString text = WithEditorLineEnds(source->text());
+  insertPlainText(text.left(CharactersThatFit(text)));
 }
 
 void MemoEditor::dragEnterEvent(QDragEnterEvent* event) {

@@ -36,6 +36,10 @@ class MemoEditor : public QPlainTextEdit {
  private:
   // How many characters typing may still add, counting the selection it replaces.
   int Room() const;
+  // How many characters of text (with editor line ends) typing may add.
+  qsizetype CharactersThatFit(const QString& text) const;
+  // Every kind of line break in text as the editor's "\n".
+  static QString WithEditorLineEnds(const QString& text);
 
   std::function<void(const QString&)> onControlDrop_;
 };

@@ -1,5 +1,7 @@
 #include "ui/qt_text.h"
 
+#include "core/line_ends.h"
+
 namespace mivona {
 
 QString MemoToEditorText(std::u16string_view memo) {
@@ -12,8 +14,9 @@ std::u16string EditorTextToMemo(const QString& text) {
   std::u16string memo;
   memo.reserve(static_cast<std::size_t>(text.size()) + 1024);
   for (QChar c : text) {
-    // The document separates its lines with U+2029.
-    if (c == QChar::ParagraphSeparator || c == u'\n')
+    // The document separates its lines with U+2029; any other line break
+    // that reaches it ends a line of the memo just the same.
+    if (IsLineBreak(c.unicode()))
       memo.append(u"\r\n");
     else
       memo.push_back(c.unicode());
