@@ -103,6 +103,49 @@ TEST_F(PrintTest, PrintsEveryLineThroughTheDefaultQueue) {
   }
 }
 
+// Sets the private queue's state for one test and puts it back afterwards.
+class QueueState {
+ public:
+  QueueState(const char* set, const char* reset)
+      : queue_(qEnvironmentVariable("MIVONA_PRINT_QUEUE")), reset_(reset) {
+    ok_ = !queue_.isEmpty() && QProcess::execute(set, {queue_}) == 0;
+  }
+  ~QueueState() {
+    if (queue_.isEmpty()) return;
+    QProcess::execute("cancel", {"-a", queue_});
+    QProcess::execute(reset_, {queue_});
+  }
+  bool ok() const { return ok_; }
+  const QString& queue() const { return queue_; }
+
+ private:
+  QString queue_;
+  const char* reset_;
+  bool ok_ = false;
+};
+
+TEST_F(PrintTest, AQueueThatRejectsJobsGivesTheFailureBox) {
+  if (qEnvironmentVariableIsEmpty("MIVONA_PRINT_QUEUE")) GTEST_SKIP() << "needs the private print queue";
+  QueueState rejecting("cupsreject", "cupsaccept");
+  ASSERT_TRUE(rejecting.ok());
+  pad.memo.Set(u"memo\r\n");
+  PressPrint();
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1], (FakeDialogs::Shown{u"印刷ができませんでした。", 48, u"印刷エラー"}));
+  EXPECT_EQ(pad.lastAnswer, 1.0f);
+}
+
+TEST_F(PrintTest, AStoppedQueueKeepsTheJobWithoutABox) {
+  if (qEnvironmentVariableIsEmpty("MIVONA_PRINT_QUEUE")) GTEST_SKIP() << "needs the private print queue";
+  QueueState stopped("cupsdisable", "cupsenable");
+  ASSERT_TRUE(stopped.ok());
+  pad.memo.Set(u"memo\r\n");
+  PressPrint();
+  EXPECT_EQ(dialogs.shown.size(), 1u) << "a failure box was shown";
+  // The job waits in the queue, as on every desktop, until the queue starts.
+  EXPECT_TRUE(Output("lpstat", {"-o", stopped.queue()}).contains(stopped.queue()));
+}
+
 TEST_F(PrintTest, NoPrinterGivesTheFailureBox) {
   pad.memo.Set(u"memo\r\n");
   PressPrint();

@@ -58,4 +58,4 @@ for _ in $(seq 100); do [[ -S "$CUPS_SERVER" ]] && break; sleep 0.1; done
 lpadmin -p mivona-test -E -v "capture:$root/out/print.pdf" -m raw 2>/dev/null
 lpadmin -d mivona-test
 
-MIVONA_PRINT_OUTPUT="$root/out/print.pdf" "$program" --gtest_filter='*DefaultQueue*'
+MIVONA_PRINT_QUEUE=mivona-test MIVONA_PRINT_OUTPUT="$root/out/print.pdf" "$program" --gtest_filter='*Queue*'
