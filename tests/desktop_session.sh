@@ -62,7 +62,7 @@ wait_for() {
   shift
   local _
   for _ in $(seq "$tenths"); do
-    "$@" 2>/dev/null && return 0
+    "$@" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
   return 1

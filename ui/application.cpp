@@ -7,6 +7,7 @@
 #include <QTranslator>
 #include <memory>
 
+#include "ui/combo_accessible.h"
 #include "ui/main_window.h"
 #include "ui/qt_clock.h"
 #include "ui/qt_dialogs.h"
@@ -23,6 +24,7 @@ void PrepareApplication(QApplication& app) {
   app.setWindowIcon(QIcon());
   QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
   QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+  InstallComboAccessible();
   auto* translator = new QTranslator(&app);
   if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

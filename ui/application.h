@@ -5,7 +5,8 @@
 namespace mivona {
 
 // Loads the toolkit's Japanese texts for the user's locale and the fonts'
-// substitutes; call once after the QApplication is made.
+// substitutes, and has combo boxes keep their names for screen readers; call
+// once after the QApplication is made.
 void PrepareApplication(QApplication& app);
 
 // Shows the splash window, then the main window; returns the exit code.

@@ -96,6 +96,7 @@ MainWindow::MainWindow(MemoPad& pad, Dialogs& dialogs, Clock& clock, Printer& pr
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   BuildControls();
+  NameControls();
   BuildMenus();
   SetTabOrder();
   Wire();
@@ -170,6 +171,29 @@ void MainWindow::BuildControls() {
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer1"));
   timer_->setInterval(1000);
+}
+
+void MainWindow::NameControls() {
+  // A screen reader announces a field by its label's text; the label is its
+  // buddy too, so an access key on the label would move to the field.
+  const std::pair<const char*, QWidget*> labelled[] = {
+      {"Label1", driveBox_},     {"Label2", dirBox_},        {"Label3", fileBox_},
+      {"Label4", memo_},         {"Label5", filePath_},      {"Label6", date_},
+      {"Label10", slots_[kWho]}, {"Label12", slots_[kWho2]}, {"Label13", slots_[kNotes]},
+      {"Label7", slots_[kWhat]}, {"Label9", slots_[kWhich]}, {"Label8", slots_[kDoing]},
+      {"Label11", slots_[kTel]},
+  };
+  for (const auto& [name, field] : labelled) {
+    auto* label = centralWidget()->findChild<QLabel*>(QString::fromLatin1(name));
+    label->setBuddy(field);
+    field->setAccessibleName(label->text());
+  }
+  // A switch is named after what it puts into the message.
+  switches_[kDateSwitch]->setAccessibleName(date_->accessibleName() + QStringLiteral("を含める"));
+  for (std::size_t s = 0; s < kSlotCount; ++s) {
+    const Slot slot = static_cast<Slot>(s);
+    switches_[SwitchOf(slot)]->setAccessibleName(slots_[s]->accessibleName() + QStringLiteral("を含める"));
+  }
 }
 
 void MainWindow::BuildMenus() {

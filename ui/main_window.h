@@ -54,6 +54,7 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildControls();
+  void NameControls();
   void BuildMenus();
   void SetTabOrder();
   void Wire();
