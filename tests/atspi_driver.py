@@ -78,10 +78,10 @@ def application(name="Mivona", timeout=30.0):
     return wait_for(f"the application {name!r} on the accessibility bus", look, timeout)
 
 
-def top_level(app, role, name=None, contains=None):
-    """A showing window of the application."""
+def top_level(app, role=None, name=None, contains=None):
+    """A showing window of the application, of any role if none is given."""
     for window in app:
-        if window is None or window.getRoleName() != role or not showing(window):
+        if window is None or (role is not None and window.getRoleName() != role) or not showing(window):
             continue
         if name is not None and window.name != name:
             continue
@@ -130,4 +130,5 @@ def answer_yes(app, timeout=15.0):
     box = wait_for("a confirmation box", lambda: top_level(app, "alert"), timeout)
     yes = next(b for b in descendants(box) if b.getRoleName() == "push button" and b.name.startswith("はい"))
     press(yes)
-    wait_for("the confirmation box to close", lambda: top_level(app, "alert") is None, timeout)
+    # Gone with the program too, when the answer ends it.
+    wait_for("the confirmation box to close", lambda: not showing(box), timeout)

@@ -29,11 +29,12 @@ kill "$app"
 
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -G DEB >/dev/null)
 deb="$(ls "$scratch"/*.deb)"
-fields="$(dpkg-deb -f "$deb" Package Version Depends)"
+fields="$(dpkg-deb -f "$deb" Package Version Depends Recommends)"
 grep -q '^Version: 1.3.0.0$' <<<"$fields" || fail "version: $fields"
 for dep in libqt6widgets6 libqt6printsupport6 qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n; do
   grep -q "$dep" <<<"$fields" || fail "missing dependency $dep"
 done
+grep -q '^Recommends: .*qt6-wayland' <<<"$fields" || fail "does not recommend qt6-wayland: $fields"
 contents="$(dpkg-deb -c "$deb")"  # not piped into grep -q, which would cut dpkg-deb short
 grep -q './usr/share/applications/mivona.desktop' <<<"$contents" || fail "deb lacks the desktop entry"
 echo "installed layout, launcher and package as expected"
