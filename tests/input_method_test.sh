@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Types Japanese into the built program through a real input method, as an
-# office user does: romaji, Space to convert, Return to commit. Fcitx 5 or
+# office user does: romaji, Space to convert, Return to commit, or a click
+# elsewhere to commit. Fcitx 5 or
 # IBus, each with Anthy, under Xvfb in a private D-Bus session. Checks the
 # memo, a slot field, the message, the memo file, the history file, and the
 # memo's typing limit, by the bytes the program writes.
@@ -140,6 +141,11 @@ type_denwa                 # the memo has the focus when the window opens
 click 536 74               # cmbWho
 type_denwa
 no_box || fail "Return in the slot field, committing the conversion, also asked something"
+click 536 114              # cmbWho2: converted, not committed, when the user clicks away
+xdotool type --delay 60 denwa
+sleep 0.4
+xdotool key space
+sleep 0.4
 click 480 32               # chkSelect(0): no date in this message
 click 460 404; answer_yes  # btnInput
 click 68 404               # btnFileEnable
@@ -156,12 +162,14 @@ if ! timeout 30 tail --pid="$app" -f /dev/null; then
 fi
 wait "$app" || fail "the program ended with status $?"
 
-# The memo was exactly 電話 when the message was added: no line end from the Return.
-printf '%s\r\n%s\r\n%s\r\n%s\x82\xa9\x82\xe7\r\n%s\r\n\r\n' "$denwa" "$sep" "$sep" "$denwa" "$sep" >expected-memo.txt
+# The memo was exactly 電話 when the message was added: no line end from the
+# Return. The message: 電話から電話に.
+printf '%s\r\n%s\r\n%s\r\n%s\x82\xa9\x82\xe7%s\x82\xc9\r\n%s\r\n\r\n' "$denwa" "$sep" "$sep" "$denwa" "$denwa" "$sep" \
+  >expected-memo.txt
 # The commit at the limit is cut to the one character that fits.
 printf '%s\r\n' "$den" >>limit-expected.txt
-# The slot's phrase went into its history, once; the six others stay empty.
-printf '%s\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n' "$denwa" >expected.dat
+# Each phrase went into its slot's history, once; the five others stay empty.
+printf '%s\r\n,\r\n%s\r\n,\r\n,\r\n,\r\n,\r\n,\r\n' "$denwa" "$denwa" >expected.dat
 
 cmp -s 1-memo.txt expected-memo.txt || {
   fail "the memo with the message differs:"
@@ -175,5 +183,5 @@ cmp -s Mivona.dat expected.dat || {
   fail "the history file differs:"
   od -c Mivona.dat | head -12
 }
-((status == 0)) && echo "$stack: 電話 committed in the memo, a slot field and at the typing limit; files as expected"
+((status == 0)) && echo "$stack: 電話 committed in the memo, in slot fields by Return and by a click away, and at the typing limit; files as expected"
 exit $status
