@@ -29,7 +29,7 @@ finish() {
     registry=$(dbus-send --bus="$a11y_bus" --print-reply=literal --reply-timeout=2000 --dest=org.freedesktop.DBus \
       /org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID string:org.a11y.atspi.Registry \
       2>/dev/null | awk '{print $2}') || true
-    [[ -n "$registry" ]] && kill "$registry" 2>/dev/null
+    if [[ -n "$registry" ]]; then kill "$registry" 2>/dev/null || true; fi
   fi
   local i
   for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
