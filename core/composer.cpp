@@ -17,6 +17,7 @@ void ComposeMessage(MemoPad& pad) {
     m.Append(pad.slot(s).Text());
     m.Append(after);
     RecordInHistory(pad.slot(s));
+    pad.unwrittenPhrases.push_back({s, pad.slot(s).Text()});
   };
 
   if (!m.Empty()) m.Append(kLineEnd);

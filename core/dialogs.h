@@ -13,6 +13,7 @@ enum MessageStyle : int {
   kStyleRetryCancel = 5,
   kStyleYesNo = 4,
   kIconCritical = 16,
+  kIconQuestion = 32,
   kIconExclamation = 48,
   kDefaultButton2 = 256,
   kStyleConfirm = kStyleYesNo | kDefaultButton2,            // 260

@@ -2,25 +2,31 @@
 
 namespace mivona {
 
+void MemoText::Replaced() {
+  viewChange_ = journalChange_ = {Change::kReplaced, 0};
+  unsaved_ = true;
+}
+
+void MemoText::Appending() {
+  for (Change* change : {&viewChange_, &journalChange_})
+    if (change->kind == Change::kNone) *change = {Change::kAppended, text_.size()};
+  unsaved_ = true;
+}
+
 void MemoText::Set(std::u16string text) {
   text_ = std::move(text);
-  change_ = {Change::kReplaced, 0};
+  Replaced();
 }
 
 void MemoText::Append(std::u16string_view text) {
-  if (change_.kind == Change::kNone) change_ = {Change::kAppended, text_.size()};
+  Appending();
   text_.append(text);
 }
 
 void MemoText::SetFromView(std::u16string text) {
   text_ = std::move(text);
-  change_ = {};
-}
-
-MemoText::Change MemoText::TakeChange() {
-  Change taken = change_;
-  change_ = {};
-  return taken;
+  Replaced();
+  viewChange_ = {};
 }
 
 void MemoPad::SetFilePathText(std::u16string text) {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/phrase_slot.h"
 
@@ -34,8 +36,10 @@ inline constexpr char16_t kUnlockCaption[] = u"書き込み許可";
 inline constexpr char16_t kLockCaption[] = u"書き込み禁止";
 
 // The memo text. Line ends are CR LF. Besides the text it remembers how it
-// changed since a view last took the change, so the view can append what was
-// appended instead of reloading the whole memo.
+// changed since each of its two observers last took the change: the view,
+// so it can append what was appended instead of reloading the whole memo,
+// and the recovery journal, likewise. It also knows whether it holds
+// changes that are in no file yet.
 class MemoText {
  public:
   struct Change {
@@ -47,13 +51,33 @@ class MemoText {
   bool Empty() const { return text_.empty(); }
   void Set(std::u16string text);
   void Append(std::u16string_view text);
-  // Takes text the view already shows (the user's typing): no change is logged.
+  // Takes text the view already shows (the user's typing): the view has no
+  // change to take.
   void SetFromView(std::u16string text);
-  Change TakeChange();
+  Change TakeChange() { return Take(viewChange_); }
+  Change TakeJournalChange() { return Take(journalChange_); }
+
+  // Changed since it was last read from or written to a file.
+  bool Unsaved() const { return unsaved_; }
+  // The text is now what a file holds (it was just opened or saved).
+  void MarkSaved() { unsaved_ = false; }
 
  private:
+  static Change Take(Change& change) { return std::exchange(change, Change{}); }
+  void Appending();
+  void Replaced();
+
   std::u16string text_;
-  Change change_;
+  Change viewChange_;
+  Change journalChange_;
+  bool unsaved_ = false;
+};
+
+// A phrase that AddMessage recorded in its slot's history.
+struct RecordedPhrase {
+  Slot slot;
+  std::u16string text;
+  bool operator==(const RecordedPhrase&) const = default;
 };
 
 // The main window's state as data.
@@ -80,6 +104,17 @@ struct MemoPad {
   // Set when the history file exists but could not be read at start, so that
   // the exit does not write empty lists over it.
   bool keepHistoryFile = false;
+
+  // The phrases recorded since the histories were last written, in order:
+  // what the history file does not hold yet.
+  std::vector<RecordedPhrase> unwrittenPhrases;
+  // How many times the histories were written; tells the recovery journal
+  // that the phrases before now are safe.
+  std::size_t historiesWritten = 0;
+  void HistoriesWritten() {
+    unwrittenPhrases.clear();
+    ++historiesWritten;
+  }
 
   const std::u16string& FilePathText() const { return filePathText_; }
   // Setting the path text is its Change: memoPath follows it.

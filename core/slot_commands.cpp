@@ -21,6 +21,11 @@ void RecordInHistory(PhraseSlot& slot) {
   if (hadEntries) slot.Select(0);
 }
 
+void AddToHistory(PhraseSlot& slot, const std::u16string& phrase) {
+  const auto& entries = slot.Entries();
+  if (std::find(entries.begin(), entries.end(), phrase) == entries.end()) slot.AddEntry(phrase, 0);
+}
+
 void ClearPhraseSlots(MemoPad& pad, Dialogs& dialogs) {
   if (!Confirm(dialogs, u"選択欄に表示されているメッセージを消去しますか？")) return;
   try {

@@ -9,6 +9,10 @@ namespace mivona {
 // holds it; leaves the text as it was. One scan of the list.
 void RecordInHistory(PhraseSlot& slot);
 
+// What recording phrase does to the slot's list, leaving its text and
+// selection alone: the phrase goes on top unless the list already holds it.
+void AddToHistory(PhraseSlot& slot, const std::u16string& phrase);
+
 // btnNew: empties the six slot fields other than the contact, after asking.
 void ClearPhraseSlots(MemoPad& pad, Dialogs& dialogs);
 

@@ -96,9 +96,19 @@ std::optional<std::string> FollowLinks(std::string path) {
   return std::nullopt;  // a loop of links
 }
 
-// Removes the temporary files that killed saves of this file left behind.
-// A save holds a lock on its temporary file while it runs, so one that is
-// running in another process is never taken for a leftover.
+// Rewrites the file itself: its links, owner, group and mode stay. Used
+// where a replacement could not keep them.
+bool WriteInPlace(const std::string& path, const std::string& bytes) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const bool written = WriteAll(fd.get(), bytes.data(), bytes.size()) &&
+                       ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd.get()) == 0;
+  return fd.Close() && written;
+}
+
+}  // namespace
+
 void RemoveLeftovers(const std::string& path) {
   const std::string base = BaseNameOf(path);
   DIR* folder = ::opendir(FolderOf(path).c_str());
@@ -116,18 +126,18 @@ void RemoveLeftovers(const std::string& path) {
   ::closedir(folder);
 }
 
-// Rewrites the file itself: its links, owner, group and mode stay. Used
-// where a replacement could not keep them.
-bool WriteInPlace(const std::string& path, const std::string& bytes) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat st {};
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const bool written = WriteAll(fd.get(), bytes.data(), bytes.size()) &&
-                       ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd.get()) == 0;
-  return fd.Close() && written;
+std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, int flags) {
+  TemporaryFile temp{FolderOf(path) + "/." + BaseNameOf(path) + kTemporaryMark + "XXXXXX", Fd()};
+  temp.fd = Fd(::mkostemp(temp.path.data(), O_CLOEXEC | flags));
+  if (!temp.fd.valid()) return std::nullopt;
+  ::flock(temp.fd.get(), LOCK_EX);
+  return temp;
 }
 
-}  // namespace
+void SyncFolderOf(const std::string& path) {
+  Fd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.valid()) ::fsync(folder.get());
+}
 
 bool SaveFile(const std::string& requestedPath, const std::string& bytes) {
   const std::optional<std::string> followed = FollowLinks(requestedPath);
@@ -140,12 +150,11 @@ bool SaveFile(const std::string& requestedPath, const std::string& bytes) {
   if (exists && old.st_nlink > 1) return WriteInPlace(path, bytes);
 
   RemoveLeftovers(path);
-  std::string temp = FolderOf(path) + "/." + BaseNameOf(path) + kTemporaryMark + "XXXXXX";
-  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path);
   // A folder that takes no new file may still hold a file that can be written.
-  if (!fd.valid()) return exists && WriteInPlace(path, bytes);
-  ::flock(fd.get(), LOCK_EX);
-  auto discard = [&] { ::unlink(temp.c_str()); };
+  if (!temp) return exists && WriteInPlace(path, bytes);
+  Fd& fd = temp->fd;
+  auto discard = [&] { ::unlink(temp->path.c_str()); };
 
   if (exists) {
     struct stat made {};
@@ -163,13 +172,11 @@ bool SaveFile(const std::string& requestedPath, const std::string& bytes) {
   const mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
   const bool written = WriteAll(fd.get(), bytes.data(), bytes.size()) && ::fchmod(fd.get(), mode) == 0 &&
                        ::fsync(fd.get()) == 0;
-  if (!fd.Close() || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!fd.Close() || !written || ::rename(temp->path.c_str(), path.c_str()) != 0) {
     discard();
     return false;
   }
-  // Make the rename itself durable.
-  Fd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.valid()) ::fsync(folder.get());
+  SyncFolderOf(path);
   return true;
 }
 

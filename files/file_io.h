@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "files/posix_fd.h"
+
 namespace mivona {
 
 // Paths are handed to the operating system as they stand, in its own encoding
@@ -32,5 +34,21 @@ ReadResult ReadRegularFile(const std::string& path);
 // Temporary files that an earlier, killed save of the same file left behind
 // are removed. On failure false is returned and no temporary file remains.
 bool SaveFile(const std::string& path, const std::string& bytes);
+
+// A new temporary file beside path, with the hidden name that saves give
+// theirs, opened for writing with flags added and locked while fd is open.
+struct TemporaryFile {
+  std::string path;
+  Fd fd;
+};
+std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, int flags = 0);
+
+// Removes the temporary files of path that killed writes left behind. A
+// write holds the lock on its temporary file while it runs, so one that is
+// running in another process is never taken for a leftover.
+void RemoveLeftovers(const std::string& path);
+
+// Makes a rename in the folder of path durable.
+void SyncFolderOf(const std::string& path);
 
 }  // namespace mivona

@@ -56,6 +56,7 @@ bool SavePhraseHistory(MemoPad& pad, const std::string& path) {
   // save walks nothing, so the fields keep what the user typed.
   for (auto& slot : pad.slots)
     if (slot.EntryCount() > 0) slot.Select(slot.EntryCount() - 1);
+  pad.HistoriesWritten();
   return true;
 }
 

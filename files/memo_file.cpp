@@ -33,6 +33,7 @@ void OpenMemoFile(MemoPad& pad, Dialogs& dialogs) {
     ReadResult read = ReadRegularFile(PathToNative(pad.memoPath));
     if (read.status == ReadStatus::kOk) {
       pad.memo.Set(MemoFromFileBytes(read.bytes));
+      pad.memo.MarkSaved();
       return;
     }
   } catch (const std::exception&) {
@@ -57,6 +58,7 @@ void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser) {
         ReportFailure(dialogs, u"ファイルを書き込めませんでした。", kIconCritical, u"書き込みエラー"));
     return;
   }
+  pad.memo.MarkSaved();
   browser.RereadFolder();
 }
 

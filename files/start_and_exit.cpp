@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "core/date_field.h"
+#include "core/slot_commands.h"
 #include "files/history_file.h"
 #include "files/memo_path.h"
 
@@ -15,6 +16,20 @@ bool SaveHistoriesAtExit(MemoPad& pad) {
   if (SavePhraseHistory(pad)) return true;
   std::cerr << "Mivona: could not write " << kHistoryFileName << "\n";
   return false;
+}
+
+// The journal after the histories were saved for the end: it goes when
+// nothing is left that no file holds, and otherwise keeps just that.
+void SettleJournal(MemoPad& pad, RecoveryJournal* journal, bool keepMemo) {
+  if (!journal) return;
+  if (!keepMemo) pad.memo.MarkSaved();
+  const bool memoLeft = keepMemo && pad.memo.Unsaved() && !pad.memo.Empty();
+  if (!memoLeft && pad.unwrittenPhrases.empty()) {
+    journal->Remove();
+    return;
+  }
+  journal->Sync(pad);
+  journal->Flush();
 }
 
 }  // namespace
@@ -38,27 +53,56 @@ void ReportUnreadableHistory(const MemoPad& pad, Dialogs& dialogs) {
                 kIconExclamation, u"読み込みエラー");
 }
 
-bool RequestExit(MemoPad& pad, Dialogs& dialogs, const std::function<void()>& closeHelpWindow) {
+std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
+                                                const std::string& journalPath) {
+  std::unique_ptr<RecoveryJournal> journal = RecoveryJournal::Open(journalPath);
+  if (!journal) return nullptr;
+  const JournalState& left = journal->Left();
+  for (const RecordedPhrase& phrase : left.phrases) {
+    AddToHistory(pad.slot(phrase.slot), phrase.text);
+    pad.unwrittenPhrases.push_back(phrase);
+  }
+  if (left.memo && !left.memo->empty() &&
+      dialogs.MessageBox(u"前回の終了時に保存されていないメモ内容があります。復元しますか？",
+                         kStyleYesNo | kIconQuestion, kConfirmTitle) == kYes)
+    pad.memo.Set(*left.memo);
+  journal->Describe(pad);
+  return journal;
+}
+
+void KeepInJournal(MemoPad& pad, RecoveryJournal* journal) {
+  if (journal && journal->Sync(pad)) journal->Flush();
+}
+
+bool RequestExit(MemoPad& pad, Dialogs& dialogs, RecoveryJournal* journal,
+                 const std::function<void()>& closeHelpWindow) {
   if (!Confirm(dialogs, u"Mivonaを終了しますか？")) return false;
   try {
     if (pad.hlp == 1) closeHelpWindow();
     // Unsaved histories stop the exit, so the user hears of it.
-    if (SaveHistoriesAtExit(pad)) return true;
+    if (SaveHistoriesAtExit(pad)) {
+      // The user chose to end: the memo goes with the program.
+      SettleJournal(pad, journal, false);
+      return true;
+    }
   } catch (const std::exception&) {
   }
   ReportFailure(dialogs, u"終了できません。", kIconCritical, kConfirmTitle);
   return false;
 }
 
-void CloseMainWindow(MemoPad& pad, Dialogs& dialogs, const std::function<void()>& closeHelpWindow) {
+void CloseMainWindow(MemoPad& pad, Dialogs& dialogs, RecoveryJournal* journal,
+                     const std::function<void()>& closeHelpWindow) {
   if (pad.hlp == 1) closeHelpWindow();
-  if (!SaveHistoriesAtExit(pad))
-    ReportFailure(dialogs, u"履歴を保存できませんでした。", kIconCritical, kPlainTitle);
+  const bool saved = SaveHistoriesAtExit(pad);
+  SettleJournal(pad, journal, true);
+  if (!saved) ReportFailure(dialogs, u"履歴を保存できませんでした。", kIconCritical, kPlainTitle);
 }
 
-void EndSession(MemoPad& pad, const std::function<void()>& closeHelpWindow) {
+void EndSession(MemoPad& pad, RecoveryJournal* journal, const std::function<void()>& closeHelpWindow) {
   if (pad.hlp == 1) closeHelpWindow();
   SaveHistoriesAtExit(pad);
+  SettleJournal(pad, journal, true);
 }
 
 }  // namespace mivona

@@ -564,14 +564,14 @@ TEST(Session, ExitThatCannotSaveTheHistoriesStopsAndSaysSo) {
   testing::FakeDialogs dialogs(kYes);
   int helpClosed = 0;
   pad.hlp = 1;
-  EXPECT_FALSE(RequestExit(pad, dialogs, [&] { ++helpClosed; }));
+  EXPECT_FALSE(RequestExit(pad, dialogs, nullptr, [&] { ++helpClosed; }));
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[1], (testing::FakeDialogs::Shown{u"終了できません。", 16, u"Mivona "}));
   EXPECT_EQ(helpClosed, 1);
 
   std::filesystem::remove("Mivona.dat");
   dialogs.shown.clear();
-  EXPECT_TRUE(RequestExit(pad, dialogs, [] {}));
+  EXPECT_TRUE(RequestExit(pad, dialogs, nullptr, [] {}));
   EXPECT_EQ(dialogs.shown.size(), 1u);
   EXPECT_TRUE(std::filesystem::is_regular_file("Mivona.dat"));
   std::filesystem::current_path(old);

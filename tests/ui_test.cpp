@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 
 #include "fake_dialogs.h"
 #include "files/history_file.h"
+#include "files/recovery_journal.h"
 #include "qt_test_support.h"
 #include "test_support.h"
 #include "ui/application.h"
@@ -424,6 +426,27 @@ TEST_F(MainWindowTest, TheSessionEndSavesTheHistoriesOnceAndClosesTheHelp) {
   window->close();
   window->EndSession();
   EXPECT_EQ(InodeOf(dir / "Mivona.dat"), saved) << "saved a second time";
+}
+
+TEST_F(MainWindowTest, AMessageIsInTheJournalAtOnceAndTypingSoonAfter) {
+  auto kept = [&] { return ParseJournal(testing::ReadBytes(dir / kJournalFileName)); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / kJournalFileName); }, 2000));
+  QTest::keyClicks(Find<QComboBox>("cmbWho"), "Kato");
+  Click("btnInput");
+  // Before any other event is handled.
+  ASSERT_TRUE(kept().memo.has_value());
+  EXPECT_EQ(*kept().memo, pad.memo.Text());
+  EXPECT_EQ(kept().phrases, (std::vector<RecordedPhrase>{{kWho, u"Kato"}}));
+
+  auto* memo = Find<MemoEditor>("txtTextHyouji");
+  memo->moveCursor(QTextCursor::End);
+  QTest::keyClicks(memo, "typed");
+  EXPECT_EQ(*kept().memo, pad.memo.Text()) << "written on the keystroke's own path";
+  const std::u16string typed = pad.memo.Text() + u"typed";
+  QElapsedTimer since;
+  since.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kept().memo == typed; }, 2000));
+  EXPECT_LT(since.elapsed(), 2000);
 }
 
 // Text reaches a slot field by every way a user has; none leaves a line break in it.

@@ -171,6 +171,9 @@ void MainWindow::BuildControls() {
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer1"));
   timer_->setInterval(1000);
+  journalTimer_ = new QTimer(this);
+  journalTimer_->setSingleShot(true);
+  journalTimer_->setInterval(1000);
 }
 
 void MainWindow::NameControls() {
@@ -237,7 +240,7 @@ void MainWindow::Wire() {
   const auto addMessage = [this] { AddMessage(pad_, dialogs_); };
   const auto print = [this] { PrintMemo(pad_, dialogs_, printer_); };
   const auto requestExit = [this] {
-    if (RequestExit(pad_, dialogs_, [this] { CloseHelpWindow(); })) {
+    if (RequestExit(pad_, dialogs_, journal_.get(), [this] { CloseHelpWindow(); })) {
       ending_ = true;
       Q_EMIT programEnding();
     }
@@ -280,8 +283,12 @@ void MainWindow::Wire() {
     Run([this, text] { DropOnMemo(pad_, text); });
   });
   connect(memo_->document(), &QTextDocument::contentsChange, this, [this] {
-    if (!showing_) memoEdited_ = true;
+    if (showing_) return;
+    memoEdited_ = true;
+    // Typing is kept in the journal a moment later, never on the keystroke's own path.
+    if (journal_ && !journalTimer_->isActive()) journalTimer_->start();
   });
+  connect(journalTimer_, &QTimer::timeout, this, [this] { Run([] {}); });
 }
 
 void MainWindow::Load() {
@@ -297,6 +304,8 @@ void MainWindow::Run(const std::function<void()>& operation) {
   TakeFromWidgets();
   operation();
   ShowPad();
+  // What the command changed is on disk before the next event is handled.
+  if (!ending_) KeepInJournal(pad_, journal_.get());
 }
 
 void MainWindow::TakeFromWidgets() {
@@ -360,7 +369,7 @@ void MainWindow::ShowSlot(std::size_t index) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!ending_) {
     ending_ = true;
-    Run([this] { CloseMainWindow(pad_, dialogs_, [this] { CloseHelpWindow(); }); });
+    Run([this] { CloseMainWindow(pad_, dialogs_, journal_.get(), [this] { CloseHelpWindow(); }); });
   }
   event->accept();
 }
@@ -368,7 +377,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::EndSession() {
   if (!ending_) {
     ending_ = true;
-    Run([this] { mivona::EndSession(pad_, [this] { CloseHelpWindow(); }); });
+    Run([this] { mivona::EndSession(pad_, journal_.get(), [this] { CloseHelpWindow(); }); });
   }
   Q_EMIT programEnding();
 }
@@ -378,7 +387,10 @@ void MainWindow::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   // Told once the window is there to be seen behind the box.
-  QTimer::singleShot(0, this, [this] { Run([this] { ReportUnreadableHistory(pad_, dialogs_); }); });
+  QTimer::singleShot(0, this, [this] {
+    Run([this] { ReportUnreadableHistory(pad_, dialogs_); });
+    if (!ending_) Run([this] { journal_ = RecoverLastRun(pad_, dialogs_); });
+  });
 }
 
 void MainWindow::ShowHelp() {

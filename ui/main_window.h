@@ -12,12 +12,14 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "core/clock.h"
 #include "core/file_browser.h"
 #include "core/memo_commands.h"
 #include "core/memo_pad.h"
 #include "core/printer.h"
+#include "files/recovery_journal.h"
 #include "ui/memo_editor.h"
 
 namespace mivona {
@@ -98,6 +100,8 @@ class MainWindow : public QMainWindow {
   QListWidget* fileBox_ = nullptr;
   FileBrowserWidgets* browser_ = nullptr;
   QTimer* timer_ = nullptr;
+  QTimer* journalTimer_ = nullptr;  // typing reaches the journal when it fires
+  std::unique_ptr<RecoveryJournal> journal_;
   QPointer<HelpWindow> help_;
 
   bool memoEdited_ = false;  // the user changed the memo since the pad last took it

@@ -17,6 +17,9 @@ int QtDialogs::MessageBox(const std::u16string& text, int style, const std::u16s
     case kIconCritical:
       box.setIcon(QMessageBox::Critical);
       break;
+    case kIconQuestion:
+      box.setIcon(QMessageBox::Question);
+      break;
     case kIconExclamation:
       box.setIcon(QMessageBox::Warning);
       break;

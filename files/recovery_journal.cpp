@@ -1,0 +1,298 @@
+#include "files/recovery_journal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+
+#include "files/file_io.h"
+
+namespace mivona {
+namespace {
+
+constexpr std::string_view kHeader = "Mivona recovery journal 1\n";
+
+enum RecordType : std::uint8_t {
+  kMemoSet = 1,           // text: the whole memo
+  kMemoEdit = 2,          // from, removed, text: a part of the memo replaced
+  kMemoSaved = 3,         // the memo has nothing unsaved any more
+  kPhrase = 4,            // slot, text: a phrase recorded
+  kHistoriesWritten = 5,  // the phrases so far are in the history file
+};
+
+// Records larger than this are no record of ours: a damaged length.
+constexpr std::uint32_t kLargestRecord = 1u << 30;
+// The journal is written anew when it grows past this and twice its state.
+constexpr std::size_t kCompactionFloor = 64 * 1024;
+
+std::uint32_t Crc32(std::string_view bytes) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void PutU32(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+std::uint32_t GetU32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= std::uint32_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  return value;
+}
+
+void PutText(std::string& out, std::u16string_view text) {
+  for (char16_t c : text) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+  }
+}
+
+std::u16string GetText(std::string_view bytes) {
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                    static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+  return text;
+}
+
+// One record: its contents' length, their CRC-32, then the contents (the
+// type and what it carries).
+void PutRecord(std::string& out, RecordType type, const std::string& body = {}) {
+  std::string contents(1, static_cast<char>(type));
+  contents += body;
+  PutU32(out, static_cast<std::uint32_t>(contents.size()));
+  PutU32(out, Crc32(contents));
+  out += contents;
+}
+
+void PutMemoSet(std::string& out, std::u16string_view memo) {
+  std::string body;
+  PutText(body, memo);
+  PutRecord(out, kMemoSet, body);
+}
+
+void PutPhrase(std::string& out, const RecordedPhrase& phrase) {
+  std::string body(1, static_cast<char>(phrase.slot));
+  PutText(body, phrase.text);
+  PutRecord(out, kPhrase, body);
+}
+
+// Applies one record's contents to state; false when they make no sense,
+// which ends the journal there as surely as a bad CRC.
+bool Apply(JournalState& state, std::string_view contents) {
+  const auto type = static_cast<unsigned char>(contents[0]);
+  const std::string_view body = contents.substr(1);
+  switch (type) {
+    case kMemoSet:
+      if (body.size() % 2) return false;
+      state.memo = GetText(body);
+      return true;
+    case kMemoEdit: {
+      if (body.size() < 8 || body.size() % 2 || !state.memo) return false;
+      const std::size_t from = GetU32(body, 0);
+      const std::size_t removed = GetU32(body, 4);
+      if (from > state.memo->size() || removed > state.memo->size() - from) return false;
+      state.memo->replace(from, removed, GetText(body.substr(8)));
+      return true;
+    }
+    case kMemoSaved:
+      if (!body.empty()) return false;
+      state.memo.reset();
+      return true;
+    case kPhrase: {
+      if (body.empty() || body.size() % 2 != 1) return false;
+      const auto slot = static_cast<unsigned char>(body[0]);
+      if (slot >= kSlotCount) return false;
+      state.phrases.push_back({static_cast<Slot>(slot), GetText(body.substr(1))});
+      return true;
+    }
+    case kHistoriesWritten:
+      if (!body.empty()) return false;
+      state.phrases.clear();
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::size_t StateUnits(const std::optional<std::u16string>& memo, std::size_t phraseUnits) {
+  return (memo ? memo->size() : 0) + phraseUnits;
+}
+
+}  // namespace
+
+JournalState ParseJournal(std::string_view bytes) {
+  JournalState state;
+  if (bytes.substr(0, kHeader.size()) != kHeader) return state;
+  for (std::size_t at = kHeader.size(); bytes.size() - at >= 9;) {
+    const std::uint32_t length = GetU32(bytes, at);
+    if (length == 0 || length > kLargestRecord || length > bytes.size() - at - 8) break;
+    const std::string_view contents = bytes.substr(at + 8, length);
+    if (Crc32(contents) != GetU32(bytes, at + 4) || !Apply(state, contents)) break;
+    at += 8 + length;
+  }
+  return state;
+}
+
+std::string FormatJournal(const JournalState& state) {
+  std::string out(kHeader);
+  if (state.memo) PutMemoSet(out, *state.memo);
+  for (const RecordedPhrase& phrase : state.phrases) PutPhrase(out, phrase);
+  return out;
+}
+
+RecoveryJournal::RecoveryJournal(std::string path, Fd fd, JournalState left)
+    : path_(std::move(path)), fd_(std::move(fd)), left_(std::move(left)) {}
+
+std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path) {
+  // A journal being written anew is renamed over the old one; the lock
+  // taken must be on the file that has the name.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!fd.valid()) return nullptr;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
+    struct stat held {
+    }, named{};
+    if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return nullptr;
+    if (::stat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+      continue;
+
+    std::string bytes;
+    char buffer[1 << 16];
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(fd.get(), buffer, sizeof buffer, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      at += n;
+    }
+    RemoveLeftovers(path);
+    return std::unique_ptr<RecoveryJournal>(new RecoveryJournal(path, std::move(fd), ParseJournal(bytes)));
+  }
+  return nullptr;
+}
+
+bool RecoveryJournal::Rewrite(const JournalState& state) {
+  const std::string bytes = FormatJournal(state);
+  std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path_, O_APPEND);
+  bool done = temp && ::fchmod(temp->fd.get(), 0600) == 0 &&
+              WriteAll(temp->fd.get(), bytes.data(), bytes.size()) && ::fdatasync(temp->fd.get()) == 0 &&
+              ::rename(temp->path.c_str(), path_.c_str()) == 0;
+  if (!done) {
+    if (temp) ::unlink(temp->path.c_str());
+    broken_ = true;
+    return false;
+  }
+  SyncFolderOf(path_);
+  // The new file is locked already: the lock passes with the name.
+  fd_ = std::move(temp->fd);
+  size_ = bytes.size();
+  broken_ = false;
+  return true;
+}
+
+bool RecoveryJournal::Append(const std::string& records) {
+  if (records.empty()) return false;
+  if (!WriteAll(fd_.get(), records.data(), records.size())) {
+    std::cerr << "Mivona: the recovery journal " << path_ << " could not be written\n";
+    broken_ = true;
+    return true;
+  }
+  size_ += records.size();
+  return true;
+}
+
+bool RecoveryJournal::Describe(MemoPad& pad) {
+  pad.memo.TakeJournalChange();
+  memo_.reset();
+  if (pad.memo.Unsaved() && !pad.memo.Empty()) memo_ = pad.memo.Text();
+  phrasesHeld_ = pad.unwrittenPhrases.size();
+  phraseUnits_ = 0;
+  for (const RecordedPhrase& phrase : pad.unwrittenPhrases) phraseUnits_ += phrase.text.size();
+  historiesWritten_ = pad.historiesWritten;
+  return Rewrite({memo_, pad.unwrittenPhrases});
+}
+
+bool RecoveryJournal::Sync(MemoPad& pad) {
+  if (!fd_.valid()) return false;
+  if (broken_) {
+    Describe(pad);
+    return true;
+  }
+  std::string records;
+  if (pad.historiesWritten != historiesWritten_) {
+    PutRecord(records, kHistoriesWritten);
+    historiesWritten_ = pad.historiesWritten;
+    phrasesHeld_ = 0;
+    phraseUnits_ = 0;
+  }
+  for (; phrasesHeld_ < pad.unwrittenPhrases.size(); ++phrasesHeld_) {
+    PutPhrase(records, pad.unwrittenPhrases[phrasesHeld_]);
+    phraseUnits_ += pad.unwrittenPhrases[phrasesHeld_].text.size();
+  }
+
+  const MemoText::Change change = pad.memo.TakeJournalChange();
+  const std::u16string& text = pad.memo.Text();
+  if (!pad.memo.Unsaved() || text.empty()) {
+    if (memo_) PutRecord(records, kMemoSaved);
+    memo_.reset();
+  } else if (!memo_) {
+    PutMemoSet(records, text);
+    memo_ = text;
+  } else if (change.kind != MemoText::Change::kNone) {
+    // The part that changed: all after the common beginning and before the
+    // common end. An append is known without comparing.
+    std::size_t head = 0;
+    if (change.kind == MemoText::Change::kAppended && change.from == memo_->size()) {
+      head = change.from;
+    } else {
+      const std::size_t shorter = std::min(text.size(), memo_->size());
+      while (head < shorter && text[head] == (*memo_)[head]) ++head;
+    }
+    std::size_t tail = 0;
+    while (tail < text.size() - head && tail < memo_->size() - head &&
+           text[text.size() - 1 - tail] == (*memo_)[memo_->size() - 1 - tail])
+      ++tail;
+    const std::size_t removed = memo_->size() - head - tail;
+    const std::u16string_view inserted = std::u16string_view(text).substr(head, text.size() - head - tail);
+    if (removed > 0 || !inserted.empty()) {
+      std::string body;
+      PutU32(body, static_cast<std::uint32_t>(head));
+      PutU32(body, static_cast<std::uint32_t>(removed));
+      PutText(body, inserted);
+      PutRecord(records, kMemoEdit, body);
+      memo_->replace(head, removed, inserted);
+    }
+  }
+  if (!Append(records)) return false;
+  if (broken_ || (size_ > kCompactionFloor && size_ > 4 * StateUnits(memo_, phraseUnits_) + kCompactionFloor))
+    Rewrite({memo_, pad.unwrittenPhrases});
+  return true;
+}
+
+void RecoveryJournal::Flush() {
+  if (fd_.valid()) ::fdatasync(fd_.get());
+}
+
+void RecoveryJournal::Remove() {
+  ::unlink(path_.c_str());
+  SyncFolderOf(path_);
+  fd_.Close();
+}
+
+}  // namespace mivona

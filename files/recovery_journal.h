@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/memo_pad.h"
+#include "files/posix_fd.h"
+
+namespace mivona {
+
+// The recovery journal keeps what is on disk nowhere else, so that a crash,
+// a kill, a power cut or a closed window loses none of it: the memo's text
+// while it holds changes that no file has, and the phrases recorded since
+// the histories were last written. It lies beside the history file under a
+// hidden name of its own.
+inline constexpr char kJournalFileName[] = ".Mivona.journal";
+
+// What a journal holds.
+struct JournalState {
+  std::optional<std::u16string> memo;  // nothing: the memo has nothing unsaved
+  std::vector<RecordedPhrase> phrases;
+  bool operator==(const JournalState&) const = default;
+};
+
+// The file: a header line, then records, each with its length and a CRC-32
+// of its contents, so that a record torn by a crash is found; the records
+// before it stand. Texts are kept as UTF-16 code units, exactly.
+JournalState ParseJournal(std::string_view bytes);
+// The records that make a journal hold state, header included.
+std::string FormatJournal(const JournalState& state);
+
+class RecoveryJournal {
+ public:
+  // Takes the journal at path for this program, creating it when there is
+  // none. Nothing when another program holds it (a second copy started in
+  // the same folder), or it cannot be opened at all: that copy keeps no
+  // journal. The lock goes with the process, however it ends.
+  static std::unique_ptr<RecoveryJournal> Open(const std::string& path = kJournalFileName);
+
+  // What the journal held when it was opened: what the last run left.
+  const JournalState& Left() const { return left_; }
+
+  // Makes the journal describe pad from now on: a whole new file, holding
+  // the memo when it has unsaved text and the unwritten phrases.
+  bool Describe(MemoPad& pad);
+  // Appends what changed in pad since the last call: small records, and
+  // now and then the whole state anew, when the changes outgrow it. False
+  // when nothing needed writing.
+  bool Sync(MemoPad& pad);
+  // Flushes what was written to the disk itself.
+  void Flush();
+  // The run ended leaving nothing unsaved: the journal goes.
+  void Remove();
+
+ private:
+  RecoveryJournal(std::string path, Fd fd, JournalState left);
+  bool Append(const std::string& records);
+  bool Rewrite(const JournalState& state);
+
+  std::string path_;
+  Fd fd_;
+  JournalState left_;
+  // The journal's own view of what it holds, to write only the changes.
+  std::optional<std::u16string> memo_;
+  std::size_t phrasesHeld_ = 0;  // how many of pad.unwrittenPhrases are in
+  std::size_t phraseUnits_ = 0;
+  std::size_t historiesWritten_ = 0;
+  std::size_t size_ = 0;
+  bool broken_ = false;  // a write failed part-way: the next sync rewrites it whole
+};
+
+}  // namespace mivona

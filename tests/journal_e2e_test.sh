@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The recovery journal with the real program under Xvfb, in one folder:
+# a kill after a message and a start answered Yes give back the memo byte
+# for byte and the phrase in its list; a frame close with an unsaved memo
+# offers it at the next start, and No discards it for good; a confirmed exit
+# leaves nothing to offer; a second copy in the same folder leaves the
+# journal alone.
+program="$(realpath "$1")"
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/desktop_session.sh"
+need python3 inotifywait
+/usr/bin/python3 -c 'import Xlib' 2>/dev/null || skip "python3-xlib is not installed"
+start_xvfb
+export QT_QPA_PLATFORM=xcb
+cd "$work/folder"
+printf '\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n' >Mivona.dat  # 田中 in the first section
+journal=.Mivona.journal
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# Starts a copy of the program; sets app (its pid) and win, X, Y, menu.
+start() {
+  "$program" >>"$work/program.log" 2>&1 &
+  app=$!
+  started+=("$app")
+  local before="${1:-}"
+  win=""
+  for _ in $(seq 100); do
+    win=$(xdotool search --onlyvisible --name '^Mivona$' 2>/dev/null | grep -vx "${before:-none}" | head -1 || true)
+    [[ -n "$win" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$win" ]] || fail "no main window"
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  menu=$((HEIGHT - 428))
+}
+click() {
+  xdotool mousemove $((X + $1)) $((Y + menu + $2)) click 1
+  sleep 0.3
+}
+# The question box titled "Mivona ", if one comes within a few seconds.
+question() {
+  local box
+  for _ in $(seq "${1:-40}"); do
+    box=$(xdotool search --onlyvisible --name '^Mivona $' 2>/dev/null | head -1 || true)
+    [[ -n "$box" ]] && { echo "$box"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+answer() {  # $1: y or n
+  local box
+  box=$(question) || fail "no question to answer"
+  xdotool windowfocus --sync "$box" key "$1"
+  sleep 0.5
+}
+ended() { timeout "${2:-20}" tail --pid="$1" -f /dev/null; }
+add_message() {  # $1: the caller
+  click 536 74
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"
+  click 460 404
+  answer y
+}
+save_memo() {  # $1: the file
+  click 68 404  # btnFileEnable
+  click 264 377
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$1"
+  click 68 372
+  answer y
+}
+confirmed_exit() {
+  click 572 404
+  answer y
+  ended "$app" || fail "the program did not end"
+}
+sep='--------------------'
+
+# 1. Killed after a message: the next start offers the memo; Yes gives it back.
+start
+question 20 >/dev/null && fail "a question at a clean start"
+click 480 32  # chkSelect(0): no date, so that the message is known to the byte
+add_message Kato
+kill -9 "$app"
+ended "$app"
+[[ -s $journal ]] || fail "no journal after the kill"
+start
+answer y
+save_memo "$work/folder/restored.txt"
+printf '%s\r\n%s\r\nKato\x82\xa9\x82\xe7\r\n%s\r\n\r\n' "$sep" "$sep" "$sep" | cmp -s - restored.txt || {
+  od -c restored.txt | head
+  fail "the memo was not given back byte for byte"
+}
+confirmed_exit
+[[ -e $journal ]] && fail "the journal stayed after a confirmed exit"
+printf 'Kato\r\n\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n' | cmp -s - Mivona.dat || {
+  od -c Mivona.dat | head
+  fail "the phrase is not in its list"
+}
+echo "kill, restart, Yes: memo and phrase given back"
+
+# 2. A confirmed exit leaves nothing to offer.
+start
+question 20 >/dev/null && fail "a question after a confirmed exit"
+# 3. A frame close with an unsaved memo offers it at the next start.
+click 300 150
+xdotool type --delay 20 "unsaved memo"
+/usr/bin/python3 "$here/close_window.py" "$win"
+ended "$app" || fail "the frame close did not end the program"
+[[ -s $journal ]] || fail "no journal after a frame close with an unsaved memo"
+start
+answer n
+kill -9 "$app"
+ended "$app"
+start
+question 20 >/dev/null && fail "asked again after No"
+confirmed_exit
+echo "confirmed exit: no question; frame close: offered; No: not asked again"
+
+# 4. A second copy in the same folder leaves the journal alone.
+start
+first=$app
+firstwin=$win
+add_message Mori
+before=$(sha256sum $journal)
+start "$firstwin"
+question 20 >/dev/null && fail "the second copy offered the first one's memo"
+confirmed_exit
+[[ "$(sha256sum $journal)" == "$before" ]] || fail "the second copy changed the journal"
+kill -9 "$first"
+ended "$first"
+start
+answer y
+save_memo "$work/folder/second.txt"
+grep -q 'Mori' second.txt || fail "the first copy's memo was lost"
+confirmed_exit
+echo "a second copy leaves the journal alone"

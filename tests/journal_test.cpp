@@ -1,0 +1,289 @@
+// The recovery journal: its format, what it keeps as the memo and the
+// phrases change, the lock between two programs, and what the next start
+// and the three ways of ending do with it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "core/composer.h"
+#include "fake_dialogs.h"
+#include "files/history_file.h"
+#include "files/recovery_journal.h"
+#include "files/start_and_exit.h"
+#include "test_support.h"
+
+namespace mivona {
+namespace {
+
+using testing::FakeDialogs;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+const std::u16string kRestoreQuestion = u"前回の終了時に保存されていないメモ内容があります。復元しますか？";
+
+// What the journal must hold for pad.
+JournalState Expected(const MemoPad& pad) {
+  JournalState state;
+  if (pad.memo.Unsaved() && !pad.memo.Empty()) state.memo = pad.memo.Text();
+  state.phrases = pad.unwrittenPhrases;
+  return state;
+}
+
+TEST(JournalFormat, HoldsAnyTextExactly) {
+  const std::u16string odd{u'\0', u'\r', u'\n', 0xD800, u'x', 0xDFFF, 0xFFFF, 0xFEFF, u'田'};
+  for (const JournalState& state : {
+           JournalState{},
+           JournalState{u"", {}},
+           JournalState{odd, {{kWho, u"田中"}, {kTel, odd}, {kWho, u""}, {kDoing, u","}}},
+           JournalState{std::nullopt, {{kNotes, u"見積"}}},
+       }) {
+    EXPECT_EQ(ParseJournal(FormatJournal(state)), state);
+  }
+  EXPECT_EQ(ParseJournal("not a journal"), JournalState{});
+  EXPECT_EQ(ParseJournal(""), JournalState{});
+}
+
+// A journal cut anywhere, or damaged anywhere, gives the state of the
+// records before the damage, and nothing that was not written.
+TEST(JournalFormat, ATornOrDamagedTailLeavesWhatCameBefore) {
+  TempFolder dir;
+  auto journal = RecoveryJournal::Open(dir / "j");
+  ASSERT_TRUE(journal);
+  MemoPad pad;
+  journal->Describe(pad);
+  std::vector<std::pair<std::size_t, JournalState>> states{{ReadBytes(dir / "j").size(), Expected(pad)}};
+  auto step = [&](const std::function<void()>& change) {
+    change();
+    journal->Sync(pad);
+    states.emplace_back(ReadBytes(dir / "j").size(), Expected(pad));
+  };
+  step([&] { pad.memo.Append(u"一行目\r\n"); });
+  step([&] { pad.unwrittenPhrases.push_back({kWho, u"田中"}); });
+  step([&] { pad.memo.SetFromView(u"一行目\r\n二行目"); });
+  step([&] { pad.memo.SetFromView(u"1行目\r\n二行目"); });
+  step([&] { pad.HistoriesWritten(); });
+  step([&] { pad.memo.MarkSaved(); });
+  const std::string whole = ReadBytes(dir / "j");
+
+  for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+    JournalState expected;
+    for (const auto& [end, state] : states)
+      if (end <= cut) expected = state;
+    ASSERT_EQ(ParseJournal(whole.substr(0, cut)), expected) << "cut at " << cut;
+  }
+  for (std::size_t at = states[0].first; at < whole.size(); ++at) {
+    std::string damaged = whole;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
+    JournalState expected;
+    for (const auto& [end, state] : states)
+      if (end <= at) expected = state;
+    ASSERT_EQ(ParseJournal(damaged), expected) << "damaged at " << at;
+  }
+}
+
+// Random edits, appends, saves and phrases: after every sync the file reads
+// back as exactly what the pad holds unsaved, and it never grows without bound.
+TEST(RecoveryJournal, EverySyncLeavesExactlyWhatIsUnsaved) {
+  TempFolder dir;
+  auto journal = RecoveryJournal::Open(dir / "j");
+  ASSERT_TRUE(journal);
+  MemoPad pad;
+  journal->Describe(pad);
+  std::mt19937 rng(20261213);
+  const std::vector<std::u16string> pieces{u"電話",      u"\r\n", u"x", u"", u"折り返しお願いします。",
+                                           u"\U0001F600"};
+  auto piece = [&] { return pieces[rng() % pieces.size()]; };
+  std::size_t largest = 0;
+  for (int round = 0; round < 3000; ++round) {
+    switch (rng() % 8) {
+      case 0:
+      case 1:
+        pad.memo.Append(piece());
+        break;
+      case 2:
+      case 3: {  // typing somewhere in the memo
+        std::u16string text = pad.memo.Text();
+        const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
+        const std::size_t removed = std::min<std::size_t>(rng() % 3, text.size() - at);
+        text.replace(at, removed, piece());
+        pad.memo.SetFromView(text);
+        break;
+      }
+      case 4:
+        pad.unwrittenPhrases.push_back({static_cast<Slot>(rng() % kSlotCount), piece()});
+        break;
+      case 5:
+        if (rng() % 8 == 0) pad.HistoriesWritten();
+        break;
+      case 6:
+        if (rng() % 8 == 0) pad.memo.MarkSaved();
+        break;
+      case 7:
+        if (rng() % 16 == 0) pad.memo.Set(rng() % 2 ? u"" : std::u16string(20000, u'長'));
+        break;
+    }
+    if (rng() % 3 == 0) continue;  // several changes may come to one sync
+    journal->Sync(pad);
+    const std::string bytes = ReadBytes(dir / "j");
+    ASSERT_EQ(ParseJournal(bytes), Expected(pad)) << "round " << round;
+    largest = std::max(largest, bytes.size());
+  }
+  EXPECT_LT(largest, 1u << 20) << "the journal was never written anew";
+}
+
+TEST(RecoveryJournal, AMessageAppendsLittleToALargeMemo) {
+  TempFolder dir;
+  auto journal = RecoveryJournal::Open(dir / "j");
+  ASSERT_TRUE(journal);
+  MemoPad pad;
+  pad.memo.Set(std::u16string(500000, u'字'));
+  journal->Describe(pad);
+  const std::size_t before = ReadBytes(dir / "j").size();
+  pad.slots[kWho].SetText(u"田中");
+  FakeDialogs yes(kYes);
+  AddMessage(pad, yes);
+  journal->Sync(pad);
+  EXPECT_LT(ReadBytes(dir / "j").size() - before, 512u);
+  EXPECT_EQ(ParseJournal(ReadBytes(dir / "j")), Expected(pad));
+}
+
+TEST(RecoveryJournal, OneProgramAtATimeHoldsIt) {
+  TempFolder dir;
+  auto first = RecoveryJournal::Open(dir / "j");
+  ASSERT_TRUE(first);
+  MemoPad pad;
+  pad.memo.Set(u"first");
+  first->Describe(pad);
+  EXPECT_EQ(RecoveryJournal::Open(dir / "j"), nullptr);
+  // Written anew, the journal stays locked under its name.
+  pad.unwrittenPhrases.push_back({kTel, u"内線"});
+  first->Describe(pad);
+  EXPECT_EQ(RecoveryJournal::Open(dir / "j"), nullptr);
+  first.reset();
+  auto second = RecoveryJournal::Open(dir / "j");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->Left(), Expected(pad));
+}
+
+class NextStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+  }
+  void TearDown() override { std::filesystem::current_path(oldFolder_); }
+  // What a run that was killed left behind.
+  void LeaveJournal(const JournalState& state) { WriteBytes(dir / kJournalFileName, FormatJournal(state)); }
+
+  TempFolder dir;
+
+ private:
+  std::filesystem::path oldFolder_;
+};
+
+TEST_F(NextStart, PhrasesAreRecordedAgainAndTheMemoIsOfferedBack) {
+  LeaveJournal({u"メモ\r\n", {{kWho, u"新"}, {kWho, u"田中"}, {kTel, u"内線"}, {kWho, u"後"}}});
+  for (int answer : {kYes, kNo}) {
+    MemoPad pad;
+    for (auto e : {u"田中", u"鈴木"}) pad.slots[kWho].AddEntry(e);
+    FakeDialogs dialogs;
+    dialogs.SetNextAnswers({answer});
+    auto journal = RecoverLastRun(pad, dialogs);
+    ASSERT_TRUE(journal);
+    // As AddMessage records them: a new phrase on top, a known one where it is.
+    EXPECT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"後", u"新", u"田中", u"鈴木"}));
+    EXPECT_EQ(pad.slots[kTel].Entries(), std::vector<std::u16string>{u"内線"});
+    EXPECT_EQ(pad.slots[kWho].Text(), u"");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0],
+              (FakeDialogs::Shown{kRestoreQuestion, kStyleYesNo | kIconQuestion, u"Mivona "}));
+    EXPECT_EQ(pad.memo.Text(), answer == kYes ? u"メモ\r\n" : u"");
+    // The journal describes this run now; the phrases are still unwritten.
+    EXPECT_EQ(ParseJournal(ReadBytes(dir / kJournalFileName)), Expected(pad));
+    EXPECT_EQ(pad.unwrittenPhrases.size(), 4u);
+    if (answer == kNo) {
+      journal.reset();
+      MemoPad again;
+      FakeDialogs asked;
+      RecoverLastRun(again, asked);
+      EXPECT_TRUE(asked.shown.empty()) << "asked again after No";
+    } else {
+      LeaveJournal({u"メモ\r\n", {{kWho, u"新"}, {kWho, u"田中"}, {kTel, u"内線"}, {kWho, u"後"}}});
+    }
+  }
+}
+
+TEST_F(NextStart, NothingLeftAsksNothingAndASecondCopyGetsNoJournal) {
+  MemoPad pad;
+  FakeDialogs dialogs;
+  auto journal = RecoverLastRun(pad, dialogs);
+  ASSERT_TRUE(journal);
+  EXPECT_TRUE(dialogs.shown.empty());
+  pad.memo.Set(u"owned");
+  KeepInJournal(pad, journal.get());
+
+  MemoPad second;
+  EXPECT_EQ(RecoverLastRun(second, dialogs), nullptr);
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(second.memo.Text(), u"");
+  EXPECT_EQ(ParseJournal(ReadBytes(dir / kJournalFileName)).memo, u"owned");
+}
+
+// The three ways to end, with and without unsaved memo text.
+TEST_F(NextStart, AnEndKeepsWhatIsUnsavedAndNothingElse) {
+  enum Way { kConfirmedExit, kFrameClose, kSessionEnd };
+  struct Case {
+    Way way;
+    bool unsavedMemo;
+    bool historiesWritable;
+    bool journalStays;
+    JournalState left;
+  };
+  for (const Case& c : {
+           Case{kConfirmedExit, true, true, false, {}},
+           Case{kFrameClose, false, true, false, {}},
+           Case{kFrameClose, true, true, true, {u"unsaved", {}}},
+           Case{kSessionEnd, false, true, false, {}},
+           Case{kSessionEnd, true, true, true, {u"unsaved", {}}},
+           Case{kFrameClose, false, false, true, {std::nullopt, {{kWho, u"田中"}}}},
+       }) {
+    std::filesystem::remove_all(dir / "Mivona.dat");
+    if (!c.historiesWritable) std::filesystem::create_directory(dir / "Mivona.dat");
+    MemoPad pad;
+    FakeDialogs dialogs(kYes);
+    auto journal = RecoverLastRun(pad, dialogs);
+    ASSERT_TRUE(journal);
+    pad.memo.Set(u"saved");
+    pad.memo.MarkSaved();
+    if (c.unsavedMemo) pad.memo.Set(u"unsaved");
+    pad.slots[kWho].SetText(u"田中");
+    AddMessage(pad, dialogs);
+    if (!c.unsavedMemo) pad.memo.MarkSaved();
+    KeepInJournal(pad, journal.get());
+    switch (c.way) {
+      case kConfirmedExit:
+        ASSERT_TRUE(RequestExit(pad, dialogs, journal.get(), [] {}));
+        break;
+      case kFrameClose:
+        CloseMainWindow(pad, dialogs, journal.get(), [] {});
+        break;
+      case kSessionEnd:
+        EndSession(pad, journal.get(), [] {});
+        break;
+    }
+    journal.reset();
+    const std::string name = "way " + std::to_string(c.way) + (c.unsavedMemo ? " unsaved" : " saved");
+    ASSERT_EQ(std::filesystem::exists(dir / kJournalFileName), c.journalStays) << name;
+    if (!c.journalStays) continue;
+    JournalState left = ParseJournal(ReadBytes(dir / kJournalFileName));
+    if (left.memo) left.memo = left.memo->substr(0, 7);  // the message follows
+    EXPECT_EQ(left, c.left) << name;
+    std::filesystem::remove(dir / kJournalFileName);
+  }
+}
+
+}  // namespace
+}  // namespace mivona
