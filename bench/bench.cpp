@@ -24,6 +24,9 @@
 
 #include "core/dialogs.h"
 #include "data.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_dialogs.h"
+#include "fakes/fake_printer.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
 #include "files/history_file.h"
@@ -88,22 +91,11 @@ void Report(const std::string& name, double measured, double baseline, double ta
                unit);
 }
 
-class YesDialogs : public Dialogs {
- public:
-  int MessageBox(const std::u16string&, int style, const std::u16string&) override {
-    return style & kStyleYesNo ? kYes : kOk;
-  }
-};
-
-class FixedClock : public mivona::Clock {
- public:
-  std::u16string GeneralDateText() override { return u"2026/12/13 9:05:07"; }
-};
-
-class NoPrinter : public Printer {
- public:
-  bool PrintDocument(const std::u16string&) override { return false; }
-};
+testing::FakeDialogs QuietYes() {
+  testing::FakeDialogs dialogs(kYes);
+  dialogs.recordShown = false;
+  return dialogs;
+}
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -123,9 +115,10 @@ std::string Utf16Bytes(const std::u16string& text) {
 // A main window working in folder, as the program makes it, with its memo
 // read from memoFile (when given) through the open command.
 struct RealWindow {
-  YesDialogs dialogs;
-  FixedClock clock;
-  NoPrinter printer;
+  // Every question answered Yes, and none of them kept: the window answers thousands.
+  testing::FakeDialogs dialogs = QuietYes();
+  testing::FixedClock clock;
+  testing::FakePrinter printer;
   MemoPad pad;
   std::unique_ptr<MainWindow> window;
 

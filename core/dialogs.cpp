@@ -2,6 +2,17 @@
 
 namespace mivona {
 
+std::vector<int> ButtonCodes(int style) {
+  switch (style & 0x0F) {
+    case kStyleYesNo:
+      return {kYes, kNo};
+    case kStyleRetryCancel:
+      return {kRetry, kCancel};
+    default:
+      return {kOk};
+  }
+}
+
 bool Confirm(Dialogs& dialogs, const std::u16string& question) {
   return dialogs.MessageBox(question, kStyleConfirm, kConfirmTitle) == kYes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace mivona {
 
@@ -28,6 +29,10 @@ class Dialogs {
   // Shows text in a modal box of the given style; returns the button code.
   virtual int MessageBox(const std::u16string& text, int style, const std::u16string& title) = 0;
 };
+
+// The codes that the buttons of a box of this style give, in the order the
+// box shows them; Escape gives the last.
+std::vector<int> ButtonCodes(int style);
 
 inline constexpr char16_t kConfirmTitle[] = u"Mivona ";  // the trailing space is part of it
 inline constexpr char16_t kPlainTitle[] = u"Mivona";

@@ -6,7 +6,7 @@
 #include "core/line_ends.h"
 #include "core/memo_pad.h"
 #include "core/slot_commands.h"
-#include "fake_dialogs.h"
+#include "fakes/fake_dialogs.h"
 
 namespace mivona {
 namespace {
@@ -310,6 +310,16 @@ TEST(ToggleAllSwitches, FollowsItsOwnFlagNotTheSwitches) {
   ToggleAllSwitches(pad);
   EXPECT_TRUE(pad.switches[2]);
   EXPECT_EQ(pad.allChecked, 4.0f);
+}
+
+TEST(FakeDialogs, AnswersOnlyWithTheButtonsOfTheBox) {
+  FakeDialogs dialogs(kYes);
+  EXPECT_EQ(dialogs.MessageBox(u"q", kStyleConfirm, u"t"), kYes);
+  // Unscripted, every other box gets the button that Escape gives.
+  EXPECT_EQ(dialogs.MessageBox(u"e", kStyleDriveError, u"t"), kCancel);
+  EXPECT_EQ(dialogs.MessageBox(u"f", kStyleOk | kIconCritical, u"t"), kOk);
+  dialogs.SetNextAnswers({kRetry});
+  EXPECT_DEATH(dialogs.MessageBox(u"q", kStyleConfirm, u"t"), "no button that answers 4");
 }
 
 TEST(MemoPad, StartValues) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,7 +16,8 @@
 #include <random>
 #include <thread>
 
-#include "fake_dialogs.h"
+#include "fakes/fake_dialogs.h"
+#include "fakes/fake_file_browser.h"
 #include "files/cp932.h"
 #include "files/history_file.h"
 #include "files/memo_file.h"
@@ -31,15 +31,6 @@ using testing::FakeDialogs;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
-
-class StillBrowser : public FileBrowser {
- public:
-  std::u16string FolderPath() const override { return u"/"; }
-  std::u16string SelectedFileName() const override { return {}; }
-  void RereadFolder() override {}
-  bool ShowSelectedDrive() override { return true; }
-  void SelectDriveOfFolder() override {}
-};
 
 std::u16string U16(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
@@ -94,7 +85,7 @@ void ExpectSavesFailCleanly(const fs::path& dir) {
   pad.SetFilePathText(U16((dir / "memo.txt").string()));
   pad.memo.Set(BigMemo());
   FakeDialogs dialogs(kYes);
-  StillBrowser browser;
+  testing::FakeFileBrowser browser;
   SaveMemoFile(pad, dialogs, browser);
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[1],
@@ -109,10 +100,9 @@ void ExpectSavesFailCleanly(const fs::path& dir) {
 
 TEST(Faults, FullDisk) {
   TempFolder dir;
-  if (geteuid() != 0 || mount("mivona-test", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "mounting a small file system needs root";
+  const testing::ScopedMount small("mivona-test", dir.path(), "tmpfs", "size=64k");
+  if (!small.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
   ExpectSavesFailCleanly(dir.path());
-  umount2(dir.path().c_str(), MNT_DETACH);
 }
 
 TEST(Faults, WriteErrorAtAFileSizeLimit) {
@@ -139,7 +129,7 @@ TEST(Faults, FolderWithoutWritePermission) {
         pad.SetFilePathText(U16(dir / "memo.txt"));
         pad.memo.Set(u"new");
         FakeDialogs dialogs(kYes);
-        StillBrowser browser;
+        testing::FakeFileBrowser browser;
         SaveMemoFile(pad, dialogs, browser);
         ASSERT_EQ(dialogs.shown.size(), 2u);
         EXPECT_EQ(dialogs.shown[1].title, u"書き込みエラー");

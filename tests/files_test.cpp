@@ -10,7 +10,8 @@
 #include <functional>
 #include <random>
 
-#include "fake_dialogs.h"
+#include "fakes/fake_dialogs.h"
+#include "fakes/fake_file_browser.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
 #include "files/history_file.h"
@@ -164,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
     HistoryFile, ParseHistory,
     ::testing::Values(ParseCase{"EmptyFile", u"", {}},
                       ParseCase{"NoSeparatorsAllInFirstSlot", u"a\r\nb\r\nc\r\n", {{{u"a", u"b", u"c"}}}},
-                      ParseCase{"SpecExample",
+                      ParseCase{"TwoEntriesAnEmptySectionAndOneEntry",
                                 u"田中\r\n鈴木\r\n,\r\n,\r\n見積\r\n,\r\n,\r\n,\r\n,\r\n",
                                 {{{u"田中", u"鈴木"}, {}, {u"見積"}}}},
                       ParseCase{"LastLineWithoutLineEnd", u"a\r\n,\r\nb", {{{u"a"}, {u"b"}}}},
@@ -412,29 +413,11 @@ TEST(MemoPath, JoinsFolderAndFileUnlessTheFolderIsARoot) {
   }
 }
 
-// A file browser that stands still: a folder, a selection and a count of re-reads.
-class FakeBrowser : public FileBrowser {
- public:
-  std::u16string folder = u"/memo";
-  std::u16string file;
-  int rereads = 0;
-  std::vector<bool> driveAnswers;  // ShowSelectedDrive's results, in turn
-  int drivesSelectedBack = 0;
-
-  std::u16string FolderPath() const override { return folder; }
-  std::u16string SelectedFileName() const override { return file; }
-  void RereadFolder() override { ++rereads; }
-  bool ShowSelectedDrive() override {
-    const bool ok = driveAnswers.empty() || driveAnswers.front();
-    if (!driveAnswers.empty()) driveAnswers.erase(driveAnswers.begin());
-    return ok;
-  }
-  void SelectDriveOfFolder() override { ++drivesSelectedBack; }
-};
+using testing::FakeFileBrowser;
 
 TEST(MemoPath, FolderChangeAndFileClickSetThePath) {
   MemoPad pad;
-  FakeBrowser browser;
+  FakeFileBrowser browser;
   FolderChanged(pad, browser);
   EXPECT_EQ(pad.FilePathText(), u"/memo");
   EXPECT_EQ(pad.memoPath, u"/memo");
@@ -447,7 +430,7 @@ TEST(MemoPath, FolderChangeAndFileClickSetThePath) {
 
 TEST(MemoPath, DriveErrorRetriesUntilCancel) {
   MemoPad pad;
-  FakeBrowser browser;
+  FakeFileBrowser browser;
   browser.driveAnswers = {false, false, false};
   testing::FakeDialogs dialogs;
   dialogs.SetNextAnswers({kRetry, kRetry, kCancel});
@@ -481,7 +464,7 @@ TEST(MemoFile, LinesEachGetALineEnd) {
 class MemoFileCommands : public ::testing::Test {
  protected:
   MemoPad pad;
-  FakeBrowser browser;
+  FakeFileBrowser browser;
   testing::FakeDialogs dialogs{kYes};
   TempFolder dir;
   void Target(const std::string& name) { pad.SetFilePathText(std::u16string(name.begin(), name.end())); }
@@ -557,8 +540,7 @@ TEST_F(MemoFileCommands, ActivatingAFileOpensItOnlyWhenUnlocked) {
 
 TEST(Session, ExitThatCannotSaveTheHistoriesStopsAndSaysSo) {
   TempFolder dir;
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  const testing::ScopedCurrentFolder inDir(dir.path());
   std::filesystem::create_directory("Mivona.dat");  // nothing can be written in its place
   MemoPad pad;
   testing::FakeDialogs dialogs(kYes);
@@ -574,7 +556,6 @@ TEST(Session, ExitThatCannotSaveTheHistoriesStopsAndSaysSo) {
   EXPECT_TRUE(RequestExit(pad, dialogs, nullptr, [] {}));
   EXPECT_EQ(dialogs.shown.size(), 1u);
   EXPECT_TRUE(std::filesystem::is_regular_file("Mivona.dat"));
-  std::filesystem::current_path(old);
 }
 
 }  // namespace

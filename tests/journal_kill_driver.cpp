@@ -18,7 +18,9 @@
 #include <string>
 
 #include "core/composer.h"
-#include "fake_dialogs.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_dialogs.h"
+#include "fakes/fake_printer.h"
 #include "journal_kill_state.h"
 #include "qt_test_support.h"
 #include "test_support.h"

@@ -19,7 +19,7 @@
 #include <sstream>
 #include <thread>
 
-#include "fake_dialogs.h"
+#include "fakes/fake_dialogs.h"
 #include "files/history_file.h"
 #include "files/recovery_journal.h"
 #include "files/start_and_exit.h"
@@ -65,8 +65,7 @@ TEST(JournalKills, EveryKillLeavesAStateThatWasThereAndNoneOlderThanItMayBe) {
   const int kills = std::getenv("MIVONA_KILLS") ? std::atoi(std::getenv("MIVONA_KILLS")) : 12;
 
   testing::TempFolder dir;
-  const auto oldFolder = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  const testing::ScopedCurrentFolder inDir(dir.path());
   testing::WriteBytes("Mivona.dat", "\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");  // 田中
 
   std::mt19937 rng(20261213);
@@ -139,7 +138,6 @@ TEST(JournalKills, EveryKillLeavesAStateThatWasThereAndNoneOlderThanItMayBe) {
   }
   std::printf("%d kills: %d while starting, %d with typing the newest that must be kept, %d with a command\n",
               kills, duringStart, afterTyping, afterCommand);
-  std::filesystem::current_path(oldFolder);
 }
 
 }  // namespace

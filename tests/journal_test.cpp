@@ -8,7 +8,7 @@
 #include <random>
 
 #include "core/composer.h"
-#include "fake_dialogs.h"
+#include "fakes/fake_dialogs.h"
 #include "files/history_file.h"
 #include "files/recovery_journal.h"
 #include "files/start_and_exit.h"
@@ -170,18 +170,11 @@ TEST(RecoveryJournal, OneProgramAtATimeHoldsIt) {
 
 class NextStart : public ::testing::Test {
  protected:
-  void SetUp() override {
-    oldFolder_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-  }
-  void TearDown() override { std::filesystem::current_path(oldFolder_); }
   // What a run that was killed left behind.
   void LeaveJournal(const JournalState& state) { WriteBytes(dir / kJournalFileName, FormatJournal(state)); }
 
   TempFolder dir;
-
- private:
-  std::filesystem::path oldFolder_;
+  testing::ScopedCurrentFolder inDir{dir.path()};
 };
 
 TEST_F(NextStart, PhrasesAreRecordedAgainAndTheMemoIsOfferedBack) {

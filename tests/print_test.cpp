@@ -9,7 +9,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "fake_dialogs.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_dialogs.h"
 #include "qt_test_support.h"
 #include "test_support.h"
 #include "ui/main_window.h"
@@ -24,26 +25,19 @@ using testing::FixedClock;
 class PrintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    oldFolder_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
     window = std::make_unique<MainWindow>(pad, dialogs, clock, printer);
     window->Load();
   }
-  void TearDown() override {
-    window.reset();
-    std::filesystem::current_path(oldFolder_);
-  }
+  void TearDown() override { window.reset(); }
   void PressPrint() { QTest::mouseClick(window->findChild<QPushButton*>("btnPrint"), Qt::LeftButton); }
 
   testing::TempFolder dir;
+  testing::ScopedCurrentFolder inDir{dir.path()};
   MemoPad pad;
   FakeDialogs dialogs{kYes};
   FixedClock clock;
   QtPrinter printer;
   std::unique_ptr<MainWindow> window;
-
- private:
-  std::filesystem::path oldFolder_;
 };
 
 // Waits for the queue's backend to finish writing the document.

@@ -3,30 +3,58 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <string>
-#include <vector>
-
-#include "core/clock.h"
-#include "core/printer.h"
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <utility>
 
 namespace mivona::testing {
 
-// A clock that always reads the same time, or whatever a test sets.
-class FixedClock : public Clock {
+// Answers the next modal window of type W as soon as it shows. When none
+// comes in time the test fails instead of hanging: a modal window of another
+// kind that came instead is closed. The answerer waits for its answer when it
+// goes, so a failure lands in the test that made it.
+template <typename W>
+class ModalAnswer {
  public:
-  std::u16string text = u"2026/12/13 9:05:07";
-  std::u16string GeneralDateText() override { return text; }
-};
-
-// A printer that keeps what it is given, or fails when told to.
-class FakePrinter : public Printer {
- public:
-  bool works = true;
-  std::vector<std::u16string> printed;
-  bool PrintDocument(const std::u16string& text) override {
-    if (works) printed.push_back(text);
-    return works;
+  explicit ModalAnswer(std::function<void(W*)> answer, int timeoutMs = 5000)
+      : answer_(std::move(answer)), timeoutMs_(timeoutMs), deadline_(timeoutMs) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
   }
+  ~ModalAnswer() { Wait(); }
+  ModalAnswer(const ModalAnswer&) = delete;
+  ModalAnswer& operator=(const ModalAnswer&) = delete;
+
+  // Returns once the window was answered or the time is up.
+  void Wait() {
+    while (timer_.isActive()) QTest::qWait(10);
+  }
+  bool answered() const { return answered_; }
+
+ private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (W* window = qobject_cast<W*>(modal)) {
+      timer_.stop();
+      answered_ = true;
+      answer_(window);
+    } else if (deadline_.hasExpired()) {
+      timer_.stop();
+      ADD_FAILURE() << "no modal " << W::staticMetaObject.className() << " came within " << timeoutMs_
+                    << " ms";
+      if (modal) modal->close();
+    }
+  }
+
+  std::function<void(W*)> answer_;
+  int timeoutMs_;
+  QDeadlineTimer deadline_;
+  QTimer timer_;
+  bool answered_ = false;
 };
 
 // The main of a widget test: a QApplication around the tests, on the

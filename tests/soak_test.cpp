@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fake_dialogs.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_dialogs.h"
+#include "fakes/fake_printer.h"
 #include "qt_test_support.h"
 #include "test_support.h"
 #include "ui/main_window.h"
@@ -35,8 +37,7 @@ int MessageCount() {
 
 TEST(Soak, ManyMessagesThroughTheWindow) {
   testing::TempFolder dir;
-  const auto oldFolder = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  const testing::ScopedCurrentFolder inDir(dir.path());
   MemoPad pad;
   testing::FakeDialogs dialogs(kYes);
   testing::FixedClock clock;
@@ -87,7 +88,6 @@ TEST(Soak, ManyMessagesThroughTheWindow) {
   // AddressSanitizer keeps freed memory in quarantine: resident sizes say
   // nothing about what the program holds.
   std::printf("memory not compared under AddressSanitizer\n");
-  std::filesystem::current_path(oldFolder);
   return;
 #endif
   // Memory grows with the memo: the pad holds it once as UTF-16 and the
@@ -120,7 +120,6 @@ TEST(Soak, ManyMessagesThroughTheWindow) {
   std::printf("second half: %.0f KiB of text; the window grew %.0f KiB, a bare editor %.0f KiB\n", textKb,
               grownKb, bareKb);
   EXPECT_LT(grownKb, bareKb + 4 * textKb + 2048);
-  std::filesystem::current_path(oldFolder);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Drives the real widgets of the main window with the dialogs, the clock and
 // the printer answered by fakes.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +23,9 @@
 #include <QTimer>
 #include <functional>
 
-#include "fake_dialogs.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_dialogs.h"
+#include "fakes/fake_printer.h"
 #include "files/history_file.h"
 #include "files/recovery_journal.h"
 #include "qt_test_support.h"
@@ -51,8 +54,6 @@ ino_t InodeOf(const std::string& path) {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    oldFolder_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
     testing::WriteBytes(dir / "Mivona.dat",
                         "\x93\x63\x92\x86\r\n\x97\xE9\x96\xD8\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
     testing::WriteBytes(dir / "b.txt", "b\r\n");
@@ -62,10 +63,7 @@ class MainWindowTest : public ::testing::Test {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   }
-  void TearDown() override {
-    window.reset();
-    std::filesystem::current_path(oldFolder_);
-  }
+  void TearDown() override { window.reset(); }
 
   template <typename W = QWidget>
   W* Find(const char* name) {
@@ -77,14 +75,12 @@ class MainWindowTest : public ::testing::Test {
   QString MemoShown() { return Find<MemoEditor>("txtTextHyouji")->toPlainText(); }
 
   TempFolder dir;
+  testing::ScopedCurrentFolder inDir{dir.path()};
   MemoPad pad;
   FakeDialogs dialogs{kYes};
   FixedClock clock;
   FakePrinter printer;
   std::unique_ptr<MainWindow> window;
-
- private:
-  std::filesystem::path oldFolder_;
 };
 
 TEST_F(MainWindowTest, LoadsInTheDocumentedState) {
@@ -570,9 +566,7 @@ TEST_F(MainWindowTest, VersionDialogIsModalAndNamesTheVersion) {
   QString name, title;
   double points = 0;
   bool modal = false;
-  QTimer::singleShot(0, [&] {
-    QWidget* dialog = QApplication::activeModalWidget();
-    ASSERT_NE(dialog, nullptr);
+  testing::ModalAnswer<QDialog> answer([&](QDialog* dialog) {
     modal = dialog->isModal();
     title = dialog->windowTitle();
     auto* label = dialog->findChild<QLabel*>("labPrName");
@@ -581,6 +575,7 @@ TEST_F(MainWindowTest, VersionDialogIsModalAndNamesTheVersion) {
     QTest::mouseClick(dialog->findChild<QPushButton*>("btnVerOk"), Qt::LeftButton);
   });
   window->findChild<QAction*>("meiVaresion")->trigger();
+  EXPECT_TRUE(answer.answered());
   EXPECT_TRUE(modal);
   EXPECT_EQ(title, "ﾊﾞｰｼﾞｮﾝ情報");
   EXPECT_EQ(name, "Mivona  ver1.3");
@@ -617,14 +612,19 @@ TEST(MemoText, ConvertsLineEndsBothWays) {
   EXPECT_EQ(EditorTextToMemo(editor.document()->toRawText()), memo);
 }
 
-// Answers the next modal box: presses key, or clicks the button captioned caption.
-void AnswerNextBox(std::function<void(QMessageBox*)> answer) {
-  QTimer::singleShot(0, [answer] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-      answer(box);
-    else
-      AnswerNextBox(answer);  // not shown yet
-  });
+using MessageBoxAnswer = testing::ModalAnswer<QMessageBox>;
+
+TEST(ModalAnswer, FailsTheTestWhenNoBoxComes) {
+  EXPECT_NONFATAL_FAILURE({ MessageBoxAnswer answer([](QMessageBox*) {}, 100); },
+                          "no modal QMessageBox came");
+  // A modal window of another kind is closed rather than waited on for ever.
+  EXPECT_NONFATAL_FAILURE(
+      {
+        MessageBoxAnswer answer([](QMessageBox*) {}, 100);
+        QDialog other;
+        other.exec();
+      },
+      "no modal QMessageBox came");
 }
 
 TEST(QtDialogs, ReturnCodesFollowTheButtons) {
@@ -642,9 +642,9 @@ TEST(QtDialogs, ReturnCodesFollowTheButtons) {
                         Case{53, "", Qt::Key_Escape, kCancel, QMessageBox::Warning},
                         Case{16, "", Qt::Key_Return, kOk, QMessageBox::Critical},
                         Case{48, "", Qt::Key_Escape, kOk, QMessageBox::Warning}}) {
-    auto icon = std::make_shared<QMessageBox::Icon>();
-    AnswerNextBox([icon, c](QMessageBox* box) {
-      *icon = box->icon();
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    MessageBoxAnswer answer([&icon, c](QMessageBox* box) {
+      icon = box->icon();
       if (c.button.isEmpty()) {
         QTest::keyClick(box, static_cast<Qt::Key>(c.key));
         return;
@@ -653,7 +653,8 @@ TEST(QtDialogs, ReturnCodesFollowTheButtons) {
         if (b->text() == c.button) b->click();
     });
     EXPECT_EQ(dialogs.MessageBox(u"text", c.style, u"title"), c.code) << c.style << " " << c.key;
-    EXPECT_EQ(*icon, c.icon) << c.style;
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(icon, c.icon) << c.style;
   }
 }
 
@@ -661,7 +662,7 @@ TEST(QtDialogs, ConfirmHasTheJapaneseButtonsWithNoAsDefault) {
   QtDialogs dialogs;
   QString title, defaultButton;
   QStringList buttons;
-  AnswerNextBox([&](QMessageBox* box) {
+  MessageBoxAnswer answer([&](QMessageBox* box) {
     title = box->windowTitle();
     for (QAbstractButton* b : box->buttons()) buttons << b->text();
     defaultButton = box->defaultButton()->text();

@@ -7,6 +7,37 @@
 #include "ui/qt_text.h"
 
 namespace mivona {
+namespace {
+
+QString Caption(int code) {
+  switch (code) {
+    case kYes:
+      return QStringLiteral("はい(&Y)");
+    case kNo:
+      return QStringLiteral("いいえ(&N)");
+    case kRetry:
+      return QStringLiteral("再試行(&R)");
+    case kCancel:
+      return QStringLiteral("キャンセル");
+    default:
+      return QStringLiteral("OK");
+  }
+}
+
+QMessageBox::ButtonRole RoleOf(int code) {
+  switch (code) {
+    case kYes:
+      return QMessageBox::YesRole;
+    case kNo:
+      return QMessageBox::NoRole;
+    case kCancel:
+      return QMessageBox::RejectRole;
+    default:
+      return QMessageBox::AcceptRole;
+  }
+}
+
+}  // namespace
 
 int QtDialogs::MessageBox(const std::u16string& text, int style, const std::u16string& title) {
   QMessageBox box(parent_);
@@ -27,27 +58,11 @@ int QtDialogs::MessageBox(const std::u16string& text, int style, const std::u16s
       box.setIcon(QMessageBox::NoIcon);
   }
 
-  struct Choice {
-    const char16_t* caption;
-    QMessageBox::ButtonRole role;
-    int code;
-  };
-  std::vector<Choice> choices;
-  switch (style & 0x0F) {
-    case kStyleYesNo:
-      choices = {{u"はい(&Y)", QMessageBox::YesRole, kYes}, {u"いいえ(&N)", QMessageBox::NoRole, kNo}};
-      break;
-    case kStyleRetryCancel:
-      choices = {{u"再試行(&R)", QMessageBox::AcceptRole, kRetry},
-                 {u"キャンセル", QMessageBox::RejectRole, kCancel}};
-      break;
-    default:
-      choices = {{u"OK", QMessageBox::AcceptRole, kOk}};
-  }
   std::vector<QPushButton*> buttons;
-  for (const Choice& c : choices) {
-    QPushButton* button = box.addButton(QString::fromUtf16(c.caption), c.role);
-    button->setObjectName(QString::number(c.code));
+  const std::vector<int> codes = ButtonCodes(style);
+  for (int code : codes) {
+    QPushButton* button = box.addButton(Caption(code), RoleOf(code));
+    button->setObjectName(QString::number(code));
     buttons.push_back(button);
   }
   const std::size_t defaultIndex = (style & kDefaultButton2) && buttons.size() > 1 ? 1 : 0;
@@ -56,7 +71,7 @@ int QtDialogs::MessageBox(const std::u16string& text, int style, const std::u16s
 
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
-  if (!clicked) return choices.back().code;
+  if (!clicked) return codes.back();
   return clicked->objectName().toInt();
 }
 
