@@ -146,6 +146,49 @@ INSTANTIATE_TEST_SUITE_P(Composer, ComposeTable,
                                                        {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every slot filled, one switch off at a time: each switch keeps out its own
+// phrase and nothing else, and only the phrases written are recorded.
+TEST(AddMessage, EachSwitchAloneOffKeepsOutItsOwnPhrase) {
+  struct Row {
+    std::size_t off;
+    std::u16string expected;
+  };
+  const Row rows[] = {
+      {0, Lines({kSep, kSep, u"田中から山田に", u"見積の件で", u"電話がありました。",
+                 u"ABC社に折り返しお電話ください。", u"連絡先：内線12", kSep})},
+      // The recipient still continues the caller's line, which is left out.
+      {1, Lines({kSep, u"D", kSep, u"山田に", u"見積の件で", u"電話がありました。",
+                 u"ABC社に折り返しお電話ください。", u"連絡先：内線12", kSep})},
+      {2, Lines({kSep, u"D", kSep, u"田中から", u"見積の件で", u"電話がありました。",
+                 u"ABC社に折り返しお電話ください。", u"連絡先：内線12", kSep})},
+      {3, Lines({kSep, u"D", kSep, u"田中から山田に", u"電話がありました。",
+                 u"ABC社に折り返しお電話ください。", u"連絡先：内線12", kSep})},
+      {4, Lines({kSep, u"D", kSep, u"田中から山田に", u"見積の件で", u"ABC社に折り返しお電話ください。",
+                 u"連絡先：内線12", kSep})},
+      // Likewise the request continues the line of the party left out.
+      {5, Lines({kSep, u"D", kSep, u"田中から山田に", u"見積の件で",
+                 u"電話がありました。に折り返しお電話ください。", u"連絡先：内線12", kSep})},
+      {6, Lines({kSep, u"D", kSep, u"田中から山田に", u"見積の件で", u"電話がありました。", u"ABC社",
+                 u"連絡先：内線12", kSep})},
+      {7, Lines({kSep, u"D", kSep, u"田中から山田に", u"見積の件で", u"電話がありました。",
+                 u"ABC社に折り返しお電話ください。", kSep})},
+  };
+  for (const Row& row : rows) {
+    MemoPad pad;
+    pad.dateText = u"D";
+    FillSlots(pad, {u"田中", u"山田", u"見積", u"電話がありました。", u"ABC社", u"に折り返しお電話ください。",
+                    u"内線12"});
+    pad.switches = kAllOn;
+    pad.switches[row.off] = false;
+    FakeDialogs dialogs(kYes);
+    AddMessage(pad, dialogs);
+    EXPECT_EQ(pad.memo.Text(), row.expected) << "chkSelect(" << row.off << ") off";
+    for (std::size_t s = 0; s < kSlotCount; ++s)
+      EXPECT_EQ(pad.slots[s].EntryCount(), SwitchOf(Slot(s)) == row.off ? 0u : 1u)
+          << "chkSelect(" << row.off << ") off, slot " << s;
+  }
+}
+
 TEST(AddMessage, NoChangesNothing) {
   MemoPad pad;
   pad.memo.Set(u"keep");

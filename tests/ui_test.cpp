@@ -200,6 +200,34 @@ TEST_F(MainWindowTest, TogglesAndClear) {
   EXPECT_EQ(pad.memo.Text(), u"");
 }
 
+TEST_F(MainWindowTest, PrintingSendsTheTypedMemoAndOneLineEnd) {
+  auto* memo = Find<MemoEditor>("txtTextHyouji");
+  QTest::keyClicks(memo, "abc");
+  QTest::keyClick(memo, Qt::Key_Return);
+  QTest::keyClicks(memo, "def");
+  Click("btnPrint");
+  EXPECT_EQ(printer.printed, std::vector<std::u16string>{u"abc\r\ndef\r\n"});
+  EXPECT_EQ(pad.memo.Text(), u"abc\r\ndef");
+
+  // A printer that fails: the box, and its answer kept.
+  printer.works = false;
+  dialogs.shown.clear();
+  window->findChild<QAction*>("meiPrint")->trigger();
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1], (FakeDialogs::Shown{u"印刷ができませんでした。", 48, u"印刷エラー"}));
+  EXPECT_EQ(pad.lastAnswer, 1.0f);
+  EXPECT_EQ(printer.printed.size(), 1u);
+}
+
+TEST_F(MainWindowTest, ClearingAnsweredNoKeepsTheMemo) {
+  QTest::keyClicks(Find<MemoEditor>("txtTextHyouji"), "keep me");
+  dialogs.SetNextAnswers({kNo});
+  Click("btnClear");
+  EXPECT_EQ(MemoShown(), "keep me");
+  EXPECT_EQ(pad.memo.Text(), u"keep me");
+  EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
 TEST_F(MainWindowTest, TabWalksTheDocumentedOrder) {
   Click("btnFileEnable");  // btnSave takes the focus only while enabled
   Find("txtTextHyouji")->setFocus();
@@ -596,6 +624,8 @@ TEST(GeneralDate, FollowsTheLocale) {
   const QLocale japanese(QLocale::Japanese, QLocale::Japan);
   EXPECT_EQ(FormatGeneralDate(QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7)), japanese),
             "2026/12/13 9:05:07");
+  // Month and day keep two digits; the hour has none to spare.
+  EXPECT_EQ(FormatGeneralDate(QDateTime(QDate(2027, 1, 2), QTime(8, 4, 3)), japanese), "2027/01/02 8:04:03");
   EXPECT_EQ(FormatGeneralDate(QDateTime(QDate(2026, 12, 13), QTime(0, 0, 0)), japanese), "2026/12/13");
   EXPECT_EQ(FormatGeneralDate(QDateTime(QDate(2026, 12, 13), QTime(0, 0, 1)), japanese),
             "2026/12/13 0:00:01");
