@@ -14,6 +14,24 @@ std::u16string JoinFolderAndFile(const std::u16string& folder, const std::u16str
   return joined;
 }
 
+std::u16string DriveOfFolder(const std::u16string& folder, const std::vector<std::u16string>& drives,
+                             char16_t separator) {
+  std::u16string found;
+  for (const std::u16string& drive : drives) {
+    if (drive.empty() || drive.size() <= found.size() || folder.compare(0, drive.size(), drive) != 0)
+      continue;
+    // "/media/usb" holds "/media/usb/notes" but not "/media/usbstick".
+    if (folder.size() == drive.size() || drive.back() == separator || folder[drive.size()] == separator)
+      found = drive;
+  }
+  return found;
+}
+
+std::u16string FolderOfDrive(const std::u16string& drive, const std::u16string& startFolder,
+                             const std::vector<std::u16string>& drives, char16_t separator) {
+  return DriveOfFolder(startFolder, drives, separator) == drive ? startFolder : drive;
+}
+
 void ComposeSelectedPath(MemoPad& pad, FileBrowser& browser) {
   pad.candidatePath = JoinFolderAndFile(browser.FolderPath(), browser.SelectedFileName());
   pad.SetFilePathText(pad.candidatePath);

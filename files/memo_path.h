@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/dialogs.h"
 #include "core/file_browser.h"
@@ -18,6 +19,17 @@ inline constexpr char16_t kPathSeparator = u'/';
 // root that already ends with it (C:\ or /).
 std::u16string JoinFolderAndFile(const std::u16string& folder, const std::u16string& file,
                                  char16_t separator = kPathSeparator);
+
+// The listed drive whose root holds folder, the deepest one where a volume
+// is mounted inside another; empty when none does.
+std::u16string DriveOfFolder(const std::u16string& folder, const std::vector<std::u16string>& drives,
+                             char16_t separator = kPathSeparator);
+
+// The folder that the folder list shows when the drive list picks drive: on
+// the drive the program started on, the folder it started in (the program
+// never changes its current folder); on any other drive, its root.
+std::u16string FolderOfDrive(const std::u16string& drive, const std::u16string& startFolder,
+                             const std::vector<std::u16string>& drives, char16_t separator = kPathSeparator);
 
 // The file list's Click: the path field and memoPath name the selected file.
 void ComposeSelectedPath(MemoPad& pad, FileBrowser& browser);

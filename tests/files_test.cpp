@@ -413,6 +413,24 @@ TEST(MemoPath, JoinsFolderAndFileUnlessTheFolderIsARoot) {
   }
 }
 
+TEST(MemoPath, ADriveShowsTheStartFolderOnTheStartDriveAndItsRootElsewhere) {
+  const std::vector<std::u16string> drives{u"/", u"/media/usb", u"/media/usb/inner"};
+  struct Case {
+    std::u16string folder, drive;
+  };
+  for (const Case& c : {Case{u"/home/u/memo", u"/"}, Case{u"/media/usb", u"/media/usb"},
+                        Case{u"/media/usb/notes", u"/media/usb"}, Case{u"/media/usbstick", u"/"},
+                        Case{u"/media/usb/inner/x", u"/media/usb/inner"}})
+    EXPECT_EQ(DriveOfFolder(c.folder, drives), c.drive) << std::string(c.folder.begin(), c.folder.end());
+  EXPECT_EQ(DriveOfFolder(u"/home", {u"/media"}), u"");
+  EXPECT_EQ(DriveOfFolder(u"D:\\memo", {u"C:\\", u"D:\\"}, u'\\'), u"D:\\");
+
+  EXPECT_EQ(FolderOfDrive(u"/", u"/home/u/memo", drives), u"/home/u/memo");
+  EXPECT_EQ(FolderOfDrive(u"/media/usb", u"/home/u/memo", drives), u"/media/usb");
+  EXPECT_EQ(FolderOfDrive(u"/", u"/media/usb/notes", drives), u"/");
+  EXPECT_EQ(FolderOfDrive(u"/media/usb", u"/media/usb/notes", drives), u"/media/usb/notes");
+}
+
 using testing::FakeFileBrowser;
 
 TEST(MemoPath, FolderChangeAndFileClickSetThePath) {

@@ -4,11 +4,16 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QString>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <ostream>
 #include <utility>
+
+// Failed comparisons show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace mivona::testing {
 

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -51,6 +52,16 @@ ino_t InodeOf(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+// A desktop that activates list items with one click.
+class SingleClickStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_ItemView_ActivateItemOnSingleClick) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,6 +91,7 @@ class MainWindowTest : public ::testing::Test {
   FakeDialogs dialogs{kYes};
   FixedClock clock;
   FakePrinter printer;
+  std::unique_ptr<QProxyStyle> listStyle = std::make_unique<SingleClickStyle>();  // outlives the window
   std::unique_ptr<MainWindow> window;
 };
 
@@ -358,6 +370,96 @@ TEST_F(MainWindowTest, FolderListChangesFolderAndDriveErrorRetries) {
   EXPECT_EQ(drives->currentText(), before);
   EXPECT_EQ(dirs->count(), folderRows);
   EXPECT_EQ(pad.lastAnswer, 2.0f);
+}
+
+TEST_F(MainWindowTest, DriveErrorCancelledKeepsTheListsThePathAndTheSelection) {
+  auto* files = Find<QListWidget>("objFileBox");
+  auto* drives = Find<QComboBox>("objDriveBox");
+  auto* dirs = Find<QListWidget>("objDirBox");
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(1)).center());
+  const QString bPath = QString::fromStdString(dir / "b.txt");
+  ASSERT_EQ(Find<QLineEdit>("txtFileName")->text(), bPath);
+  QStringList folderRows;
+  for (int i = 0; i < dirs->count(); ++i) folderRows << dirs->item(i)->text();
+  const QString drive = drives->currentText();
+
+  drives->addItem("/nonexistent-drive");
+  dialogs.SetNextAnswers({kCancel});
+  drives->setCurrentIndex(drives->count() - 1);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(pad.lastAnswer, 2.0f);
+  EXPECT_EQ(drives->currentText(), drive);
+  QStringList folderRowsAfter;
+  for (int i = 0; i < dirs->count(); ++i) folderRowsAfter << dirs->item(i)->text();
+  EXPECT_EQ(folderRowsAfter, folderRows);
+  EXPECT_EQ(Find<QLineEdit>("txtFileName")->text(), bPath);
+  EXPECT_EQ(pad.memoPath, FromQt(bPath));
+  ASSERT_EQ(files->count(), 2);
+  EXPECT_TRUE(files->item(1)->isSelected());
+  EXPECT_EQ(files->currentRow(), 1);
+}
+
+TEST_F(MainWindowTest, BackOnTheStartDriveShowsTheStartFolder) {
+  auto* drives = Find<QComboBox>("objDriveBox");
+  auto* dirs = Find<QListWidget>("objDirBox");
+  auto* files = Find<QListWidget>("objFileBox");
+  auto* path = Find<QLineEdit>("txtFileName");
+  const QString startDrive = drives->currentText();
+  const QString start = QString::fromStdString(dir.path().string());
+  // Somewhere else on the start drive first: going back shows the start
+  // folder all the same, as a drive's current folder does.
+  std::filesystem::create_directory(dir.path() / "sub");
+  QTest::keyClick(dirs, Qt::Key_Return);  // re-reads the current folder, which now lists "sub"
+  dirs->setCurrentRow(dirs->count() - 1);
+  QTest::keyClick(dirs, Qt::Key_Return);
+  ASSERT_EQ(path->text(), start + "/sub");
+
+  TempFolder other;
+  testing::WriteBytes(other / "x.txt", "x");
+  const QString otherRoot = QString::fromStdString(other.path().string());
+  drives->addItem(otherRoot);
+  drives->setCurrentIndex(drives->count() - 1);
+  EXPECT_EQ(path->text(), otherRoot);
+  ASSERT_EQ(files->count(), 1);
+  EXPECT_EQ(files->item(0)->text(), "x.txt");
+
+  drives->setCurrentIndex(drives->findText(startDrive));
+  EXPECT_EQ(path->text(), start);
+  EXPECT_EQ(pad.memoPath, FromQt(start));
+  ASSERT_EQ(files->count(), 2);
+  EXPECT_EQ(files->item(0)->text(), "a.txt");
+  EXPECT_EQ(dirs->currentItem()->text().trimmed(), QString::fromStdString(dir.path().filename().string()));
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(MainWindowTest, ListsTakeADoubleClickOrEnterAlsoWhereOneClickActivates) {
+  auto* files = Find<QListWidget>("objFileBox");
+  auto* dirs = Find<QListWidget>("objDirBox");
+  files->setStyle(listStyle.get());
+  dirs->setStyle(listStyle.get());
+  Click("btnFileEnable");  // unlocked, the second event asks to read the file
+  const QPoint a = files->visualItemRect(files->item(0)).center();
+
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, a);
+  EXPECT_EQ(pad.memoPath, FromQt(QString::fromStdString(dir / "a.txt")));
+  EXPECT_TRUE(dialogs.shown.empty()) << "one click opened the file";
+
+  dialogs = FakeDialogs(kNo);
+  QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, a);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, u"ファイルを読み込みますか？");
+  QTest::keyClick(files, Qt::Key_Enter);
+  EXPECT_EQ(dialogs.shown.size(), 2u);
+
+  std::filesystem::create_directory(dir.path() / "sub");
+  QTest::keyClick(dirs, Qt::Key_Return);  // re-reads the current folder, which now lists "sub"
+  QListWidgetItem* sub = dirs->item(dirs->count() - 1);
+  ASSERT_EQ(sub->text().trimmed(), "sub");
+  const QPoint subPoint = dirs->visualItemRect(sub).center();
+  QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {}, subPoint);
+  EXPECT_EQ(Find<QLineEdit>("txtFileName")->text(), QString::fromStdString(dir.path().string()));
+  QTest::mouseDClick(dirs->viewport(), Qt::LeftButton, {}, subPoint);
+  EXPECT_EQ(Find<QLineEdit>("txtFileName")->text(), QString::fromStdString((dir.path() / "sub").string()));
 }
 
 TEST_F(MainWindowTest, ExitButtonSavesOnceAndTheCloseAfterItNothing) {

@@ -7,6 +7,7 @@
 #include <QStorageInfo>
 #include <QStyle>
 
+#include "files/memo_path.h"
 #include "ui/qt_text.h"
 
 namespace mivona {
@@ -16,14 +17,30 @@ constexpr int kPathRole = Qt::UserRole;
 
 }  // namespace
 
-FileBrowserWidgets::FileBrowserWidgets(QComboBox* drives, QListWidget* folders, QListWidget* files,
+void EntryList::mouseDoubleClickEvent(QMouseEvent* event) {
+  QListWidget::mouseDoubleClickEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  if (QListWidgetItem* item = itemAt(event->position().toPoint())) Q_EMIT entryChosen(item);
+}
+
+void EntryList::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && currentItem()) {
+    event->accept();
+    Q_EMIT entryChosen(currentItem());
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
+FileBrowserWidgets::FileBrowserWidgets(QComboBox* drives, EntryList* folders, EntryList* files,
                                        QObject* parent)
     : QObject(parent), drives_(drives), folders_(folders), files_(files) {
   FillDrives();
   connect(drives_, &QComboBox::currentIndexChanged, this, [this] {
     if (!quiet_) Q_EMIT driveChanged();
   });
-  connect(folders_, &QListWidget::itemActivated, this,
+  connect(folders_, &EntryList::entryChosen, this,
           [this](QListWidgetItem* item) { OpenFolder(item->data(kPathRole).toString()); });
   // A list box's Click comes from the mouse and from moving the selection
   // with the keys alike.
@@ -33,7 +50,7 @@ FileBrowserWidgets::FileBrowserWidgets(QComboBox* drives, QListWidget* folders, 
   connect(files_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (!quiet_ && row >= 0) Q_EMIT fileClicked();
   });
-  connect(files_, &QListWidget::itemActivated, this, [this] {
+  connect(files_, &EntryList::entryChosen, this, [this] {
     if (!quiet_) Q_EMIT fileActivated();
   });
 }
@@ -53,9 +70,15 @@ void FileBrowserWidgets::FillDrives() {
   drives_->addItems(roots);
 }
 
-QString FileBrowserWidgets::DriveOf(const QString& folder) {
-  const QString root = QStorageInfo(folder).rootPath();
-  return root.isEmpty() ? QStringLiteral("/") : root;
+std::vector<std::u16string> FileBrowserWidgets::Drives() const {
+  std::vector<std::u16string> drives;
+  for (int i = 0; i < drives_->count(); ++i) drives.push_back(FromQt(drives_->itemText(i)));
+  return drives;
+}
+
+QString FileBrowserWidgets::DriveOf(const QString& folder) const {
+  const std::u16string drive = DriveOfFolder(FromQt(folder), Drives());
+  return drive.empty() ? QStringLiteral("/") : ToQt(drive);
 }
 
 void FileBrowserWidgets::SelectDrive(const QString& root) {
@@ -70,6 +93,7 @@ void FileBrowserWidgets::SelectDrive(const QString& root) {
 void FileBrowserWidgets::ShowCurrentFolder() {
   const QScopedValueRollback quiet(quiet_, true);
   folder_ = QDir::currentPath();
+  startFolder_ = folder_;
   SelectDrive(DriveOf(folder_));
   FillFolders();
   RereadFolder();
@@ -77,7 +101,11 @@ void FileBrowserWidgets::ShowCurrentFolder() {
 
 void FileBrowserWidgets::OpenFolder(const QString& folder) {
   folder_ = QDir::cleanPath(folder);
-  lastFolderOfDrive_[DriveOf(folder_)] = folder_;
+  {
+    // The drive list follows a folder that lies on another drive.
+    const QScopedValueRollback quiet(quiet_, true);
+    SelectDrive(DriveOf(folder_));
+  }
   FillFolders();
   Q_EMIT folderChanged();
 }
@@ -130,21 +158,22 @@ void FileBrowserWidgets::RereadFolder() {
 }
 
 bool FileBrowserWidgets::ShowSelectedDrive() {
-  const QString root = drives_->currentText();
-  const QString folder = lastFolderOfDrive_.value(root, root);
-  const QDir dir(folder);
+  const QString drive = drives_->currentText();
+  // The folder list is on that drive already, as after the drive list was set
+  // back to it: nothing changes, as when a folder list is given the path it has.
+  if (drive == DriveOf(folder_)) return true;
+  const QDir dir(ToQt(FolderOfDrive(FromQt(drive), FromQt(startFolder_), Drives())));
   if (!dir.exists() || !dir.isReadable()) return false;
   OpenFolder(dir.absolutePath());
   return true;
 }
 
 void FileBrowserWidgets::SelectDriveOfFolder() {
-  // The folder is still listed, so the change this raises succeeds.
   {
     const QScopedValueRollback quiet(quiet_, true);
     SelectDrive(DriveOf(folder_));
   }
-  lastFolderOfDrive_[DriveOf(folder_)] = folder_;
+  // The folder list shows that drive, so the change succeeds and changes nothing.
   Q_EMIT driveChanged();
 }
 

@@ -1,20 +1,37 @@
 #pragma once
 
 #include <QComboBox>
-#include <QHash>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QObject>
+#include <vector>
 
 #include "core/file_browser.h"
 
 namespace mivona {
+
+// A folder or file list. An entry is chosen by a double-click or Enter only,
+// also where the desktop activates items with a single click.
+class EntryList : public QListWidget {
+  Q_OBJECT
+ public:
+  using QListWidget::QListWidget;
+
+ Q_SIGNALS:
+  void entryChosen(QListWidgetItem* item);
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+};
 
 // The drive list, the folder list and the "*.txt" file list of the main
 // window. Drives are the mounted volumes, each by its root folder.
 class FileBrowserWidgets : public QObject, public FileBrowser {
   Q_OBJECT
  public:
-  FileBrowserWidgets(QComboBox* drives, QListWidget* folders, QListWidget* files, QObject* parent = nullptr);
+  FileBrowserWidgets(QComboBox* drives, EntryList* folders, EntryList* files, QObject* parent = nullptr);
 
   std::u16string FolderPath() const override;
   std::u16string SelectedFileName() const override;
@@ -25,7 +42,8 @@ class FileBrowserWidgets : public QObject, public FileBrowser {
   QString folder() const { return folder_; }
   // Shows folder in the folder list and raises folderChanged.
   void OpenFolder(const QString& folder);
-  // Starts in the process's current folder, without raising any change.
+  // Starts in the process's current folder, without raising any change; a
+  // drive change back to its drive shows it again.
   void ShowCurrentFolder();
 
  Q_SIGNALS:
@@ -38,13 +56,14 @@ class FileBrowserWidgets : public QObject, public FileBrowser {
   void FillDrives();
   void FillFolders();
   void SelectDrive(const QString& root);
-  static QString DriveOf(const QString& folder);
+  std::vector<std::u16string> Drives() const;
+  QString DriveOf(const QString& folder) const;
 
   QComboBox* drives_;
-  QListWidget* folders_;
-  QListWidget* files_;
+  EntryList* folders_;
+  EntryList* files_;
   QString folder_;
-  QHash<QString, QString> lastFolderOfDrive_;
+  QString startFolder_;
   bool quiet_ = false;  // set while the program itself changes the lists
 };
 

@@ -114,9 +114,9 @@ void MainWindow::BuildControls() {
   Label(client, "Label1", u"ドライブ", 240, 120, 855, 255);
   driveBox_ = Place(new QComboBox(client), "objDriveBox", 120, 360, 1935, 300);
   Label(client, "Label2", u"フォルダ", 240, 720, 735, 255);
-  dirBox_ = Place(new QListWidget(client), "objDirBox", 120, 960, 1935, 930);
+  dirBox_ = Place(new EntryList(client), "objDirBox", 120, 960, 1935, 930);
   Label(client, "Label3", u"ファイル名", 240, 1920, 975, 255);
-  fileBox_ = Place(new QListWidget(client), "objFileBox", 120, 2160, 1935, 2610);
+  fileBox_ = Place(new EntryList(client), "objFileBox", 120, 2160, 1935, 2610);
   btnOpen_ = Button(client, "btnOpen", u"ファイルを開く", 240, 4920);
   btnSave_ = Button(client, "btnSave", u"ファイルを保存", 240, 5400);
   btnFileEnable_ = Button(client, "btnFileEnable", kUnlockCaption, 240, 5880);

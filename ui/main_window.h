@@ -24,6 +24,7 @@
 
 namespace mivona {
 
+class EntryList;
 class FileBrowserWidgets;
 class HelpWindow;
 
@@ -96,8 +97,8 @@ class MainWindow : public QMainWindow {
   QAction* meiHelp_ = nullptr;
   QAction* meiVaresion_ = nullptr;
   QComboBox* driveBox_ = nullptr;
-  QListWidget* dirBox_ = nullptr;
-  QListWidget* fileBox_ = nullptr;
+  EntryList* dirBox_ = nullptr;
+  EntryList* fileBox_ = nullptr;
   FileBrowserWidgets* browser_ = nullptr;
   QTimer* timer_ = nullptr;
   QTimer* journalTimer_ = nullptr;  // typing reaches the journal when it fires
