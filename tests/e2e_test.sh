@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the built program under Xvfb in a fresh folder and uses it as a
-# person would: picks a caller from the history, types phrases, adds a
-# message, unlocks and saves the memo, exits; then checks the files' bytes.
+# person would: drags the date into the memo, picks a caller from the
+# history, types phrases, adds a message, unlocks and saves the memo, exits;
+# then checks the files' bytes.
 set -euo pipefail
 program="$1"
 work="$(mktemp -d)"
@@ -38,6 +39,10 @@ answer_yes() {  # the confirmation box, titled "Mivona "
   sleep 0.5
 }
 
+# txtDate dragged onto the memo, in steps, as a hand moves
+xdotool mousemove $((X + 540)) $((Y + menu + 33)) mousedown 1; sleep 0.3
+for step in 1 2 3 4 5 6; do xdotool mousemove $((X + 540 - step * 40)) $((Y + menu + 33 + step * 25)); sleep 0.1; done
+xdotool mouseup 1; sleep 0.3
 click 536 74; xdotool key Down                # cmbWho: the first history entry
 click 536 114; xdotool type --delay 30 Yamada # cmbWho2
 click 536 202; xdotool type --delay 30 Denwa  # cmbWhat
@@ -53,7 +58,11 @@ sep='--------------------'
 printf '%s\r\n%s\r\n\x93\x63\x92\x86\x82\xa9\x82\xe7Yamada\x82\xc9\r\nDenwa\r\n%s\r\n\r\n' "$sep" "$sep" "$sep" >expected.txt
 printf '\x93\x63\x92\x86\r\n\x97\xe9\x96\xd8\r\n,\r\nYamada\r\n,\r\n,\r\nDenwa\r\n,\r\n,\r\n,\r\n' >expected.dat
 status=0
-if ! cmp -s out.txt expected.txt; then
+# The dropped date comes first, as the clock showed it.
+if ! head -n 1 out.txt | grep -Eq $'^[0-9]{4}/[0-9]{2}/[0-9]{2}( [0-9]{1,2}:[0-9]{2}:[0-9]{2})?\r$'; then
+  echo "the memo does not start with the dropped date:"; head -n 1 out.txt | od -c; status=1
+fi
+if ! tail -n +2 out.txt | cmp -s - expected.txt; then
   echo "memo file differs:"; od -c out.txt | head -20; status=1
 fi
 if ! cmp -s Mivona.dat expected.dat; then

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 
 #include "fakes/fake_clock.h"
@@ -287,24 +288,58 @@ TEST_F(MainWindowTest, PastingIsCutToTheLimit) {
   EXPECT_TRUE(MemoShown().endsWith("xx01234\n678")) << MemoShown().right(20).toStdString();
 }
 
+// Drags mime onto the memo as a drop would come; true when the memo took it.
+bool DropOnto(MemoEditor* memo, const QMimeData& mime) {
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(memo->viewport(), &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(memo->viewport(), &drop);
+  return enter.isAccepted() && drop.isAccepted();
+}
+
 TEST_F(MainWindowTest, DateDropAppendsOnANewLine) {
   auto* memo = Find<MemoEditor>("txtTextHyouji");
-  auto drop = [&] {
-    QMimeData mime;
-    mime.setData(kControlDragType, "txtDate");
-    QDropEvent event(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(memo->viewport(), &enter);
-    QApplication::sendEvent(memo->viewport(), &event);
-  };
+  const ControlDrag date(Find("txtDate"));
   QTest::mouseClick(Find<QCheckBox>("chkSelect(0)"), Qt::LeftButton);  // switches do not matter
-  drop();
+  EXPECT_TRUE(DropOnto(memo, date));
   EXPECT_EQ(pad.memo.Text(), u"2026/12/13 9:05:07");
-  drop();
-  EXPECT_EQ(pad.memo.Text(), u"2026/12/13 9:05:07\r\n2026/12/13 9:05:07");
-  EXPECT_EQ(MemoShown(), "2026/12/13 9:05:07\n2026/12/13 9:05:07");
+  Find<QLineEdit>("txtDate")->setText("later");  // the text as it is at the drop
+  EXPECT_TRUE(DropOnto(memo, date));
+  EXPECT_EQ(pad.memo.Text(), u"2026/12/13 9:05:07\r\nlater");
+  EXPECT_EQ(MemoShown(), "2026/12/13 9:05:07\nlater");
   for (const char* name : {"cmbWho", "cmbWho2", "cmbTel"})
     EXPECT_EQ(Find<QComboBox>(name)->count(), name == std::string("cmbWho") ? 2 : 0);
+}
+
+TEST_F(MainWindowTest, MemoRefusesDropsFromOtherPrograms) {
+  auto* memo = Find<MemoEditor>("txtTextHyouji");
+  QMimeData text;
+  text.setText("dropped text");
+  QMimeData uris;
+  uris.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / "a.txt"))});
+  // Another Mivona's date field: the same type, but not a drag of this program.
+  QMimeData otherMivona;
+  otherMivona.setData("application/x-mivona-control", "txtDate");
+  for (const QMimeData* mime : {&text, &uris, &otherMivona}) {
+    EXPECT_FALSE(DropOnto(memo, *mime)) << mime->formats().join(' ').toStdString();
+  }
+  EXPECT_EQ(MemoShown(), "");
+  EXPECT_EQ(pad.memo.Text(), u"");
+}
+
+TEST_F(MainWindowTest, PressingOnTheMemoSelectionSelectsAnewInsteadOfDragging) {
+  auto* memo = Find<MemoEditor>("txtTextHyouji");
+  QTest::keyClicks(memo, "abcdefghijklmnop");
+  memo->selectAll();
+  const QRect line = memo->cursorRect(QTextCursor(memo->document()));
+  const QPoint inside(line.left() + memo->fontMetrics().horizontalAdvance("abcd"), line.center().y());
+  const QPoint further(line.left() + memo->fontMetrics().horizontalAdvance("abcdefgh"), line.center().y());
+  QTest::mousePress(memo->viewport(), Qt::LeftButton, {}, inside);
+  QTest::mouseMove(memo->viewport(), inside + QPoint(QApplication::startDragDistance() + 2, 0));
+  QTest::mouseMove(memo->viewport(), further);
+  QTest::mouseRelease(memo->viewport(), Qt::LeftButton, {}, further);
+  EXPECT_EQ(memo->textCursor().selectedText(), "efgh");
+  EXPECT_EQ(MemoShown(), "abcdefghijklmnop");
 }
 
 TEST_F(MainWindowTest, FilesOpenAndSaveThroughTheLists) {
@@ -680,6 +715,18 @@ TEST_F(MainWindowTest, HelpReadsTheFileWhenItOpensNotWhenRaised) {
   window->close();
   EXPECT_FALSE(window->findChild<HelpWindow*>("Helper") &&
                window->findChild<HelpWindow*>("Helper")->isVisible());
+}
+
+TEST_F(MainWindowTest, TabInTheHelpTextMovesTheFocus) {
+  testing::WriteBytes(dir / "Readme.txt", "help\r\n");
+  window->findChild<QAction*>("meiHelp")->trigger();
+  auto* help = window->findChild<HelpWindow*>("Helper");
+  ASSERT_NE(help, nullptr);
+  auto* text = help->findChild<QPlainTextEdit*>("txtHelp");
+  EXPECT_EQ(help->focusWidget(), text);
+  QTest::keyClick(text, Qt::Key_Tab);
+  EXPECT_EQ(help->focusWidget(), help->findChild<QPushButton*>("cmdExit"));
+  EXPECT_EQ(text->toPlainText(), "help\n");
 }
 
 TEST_F(MainWindowTest, MissingHelpFileSaysSoAndOpensEmpty) {

@@ -18,6 +18,7 @@ HelpWindow::HelpWindow(Dialogs& dialogs, QWidget* owner) : QDialog(owner) {
   text_->setLineWrapMode(QPlainTextEdit::NoWrap);
   text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  text_->setTabChangesFocus(true);
   auto* close = Place(new QPushButton(QStringLiteral("閉じる"), this), "cmdExit", 2640, 3840, 1215, 375);
   connect(close, &QPushButton::clicked, this, &QDialog::close);
   text_->setPlainText(MemoToEditorText(LoadHelpText(dialogs)));

@@ -275,11 +275,9 @@ void MainWindow::Wire() {
     TickClock(pad_, clock_);
     ShowDate();
   });
-  memo_->SetControlDropHandler([this](const QString& source) {
-    // The dragged control is dropped: its text is read now.
-    auto* control = centralWidget()->findChild<QLineEdit*>(source);
-    if (!control) return;
-    const std::u16string text = FromQt(control->text());
+  memo_->SetControlDropHandler([this](QObject* control) {
+    // The dropped control's text is read now, by its property "text".
+    const std::u16string text = FromQt(control->property("text").toString());
     Run([this, text] { DropOnMemo(pad_, text); });
   });
   connect(memo_->document(), &QTextDocument::contentsChange, this, [this] {

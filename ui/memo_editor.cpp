@@ -9,6 +9,17 @@
 #include "ui/qt_text.h"
 
 namespace mivona {
+namespace {
+
+const ControlDrag* ControlDragOf(const QDropEvent* event) {
+  return qobject_cast<const ControlDrag*>(event->mimeData());
+}
+
+}  // namespace
+
+ControlDrag::ControlDrag(QObject* control) : control_(control) {
+  setData(QStringLiteral("application/x-mivona-control"), control->objectName().toUtf8());
+}
 
 MemoEditor::MemoEditor(QWidget* parent) : QPlainTextEdit(parent) {
   setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -83,27 +94,40 @@ void MemoEditor::insertFromMimeData(const QMimeData* source) {
   insertPlainText(text.left(CharactersThatFit(text)));
 }
 
+void MemoEditor::mousePressEvent(QMouseEvent* event) {
+  // A press on the selection would start dragging it; here it starts a new
+  // selection, as anywhere else.
+  if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier) &&
+      textCursor().hasSelection()) {
+    QTextCursor cursor = textCursor();
+    cursor.clearSelection();
+    setTextCursor(cursor);
+  }
+  QPlainTextEdit::mousePressEvent(event);
+}
+
 void MemoEditor::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasFormat(kControlDragType))
+  if (ControlDragOf(event))
     event->acceptProposedAction();
   else
-    QPlainTextEdit::dragEnterEvent(event);
+    event->ignore();
 }
 
 void MemoEditor::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->mimeData()->hasFormat(kControlDragType))
+  if (ControlDragOf(event))
     event->acceptProposedAction();
   else
-    QPlainTextEdit::dragMoveEvent(event);
+    event->ignore();
 }
 
 void MemoEditor::dropEvent(QDropEvent* event) {
-  if (!event->mimeData()->hasFormat(kControlDragType)) {
-    QPlainTextEdit::dropEvent(event);
+  const ControlDrag* drag = ControlDragOf(event);
+  if (!drag || !drag->control()) {
+    event->ignore();
     return;
   }
   event->acceptProposedAction();
-  if (onControlDrop_) onControlDrop_(QString::fromUtf8(event->mimeData()->data(kControlDragType)));
+  if (onControlDrop_) onControlDrop_(drag->control());
 }
 
 void DragLineEdit::mousePressEvent(QMouseEvent* event) {
@@ -111,10 +135,8 @@ void DragLineEdit::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
     return;
   }
-  auto* mime = new QMimeData;
-  mime->setData(kControlDragType, objectName().toUtf8());
   auto* drag = new QDrag(this);
-  drag->setMimeData(mime);
+  drag->setMimeData(new ControlDrag(this));
   drag->exec(Qt::CopyAction);
 }
 

@@ -1,32 +1,44 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <functional>
 
 namespace mivona {
 
-// The MIME type of a control dragged by the program; the data is the
-// control's object name, so the drop reads the control's text as it is then.
-inline constexpr char kControlDragType[] = "application/x-mivona-control-text";
+// What dragging a control carries: the control itself, so that the drop reads
+// its text as it is then. Only a drag that this program started carries it:
+// drops from other programs come with data of their own.
+class ControlDrag : public QMimeData {
+  Q_OBJECT
+ public:
+  explicit ControlDrag(QObject* control);
+  QObject* control() const { return control_; }
+
+ private:
+  QPointer<QObject> control_;
+};
 
 // The memo field: no wrapping, both scroll bars, Tab moves the focus, and
-// typing or pasting stops at a limit (the program's own appends do not).
+// typing or pasting stops at a limit (the program's own appends do not). It
+// takes only a control dragged in this program, and its own selection cannot
+// be dragged.
 class MemoEditor : public QPlainTextEdit {
   Q_OBJECT
  public:
   static constexpr int kTypingLimit = 10000;
 
   explicit MemoEditor(QWidget* parent = nullptr);
-  // Called with a dragged control's object name when it is dropped here.
-  void SetControlDropHandler(std::function<void(const QString&)> handler) {
-    onControlDrop_ = std::move(handler);
-  }
+  // Called with a dragged control when it is dropped here.
+  void SetControlDropHandler(std::function<void(QObject*)> handler) { onControlDrop_ = std::move(handler); }
   // Length as the memo counts it: each line end is CR LF.
   int MemoLength() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void insertFromMimeData(const QMimeData* source) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -41,7 +53,7 @@ class MemoEditor : public QPlainTextEdit {
   // Every kind of line break in text as the editor's "\n".
   static QString WithEditorLineEnds(const QString& text);
 
-  std::function<void(const QString&)> onControlDrop_;
+  std::function<void(QObject*)> onControlDrop_;
 };
 
 // The date field: pressing the mouse on it drags the whole field.
