@@ -1,23 +1,16 @@
 #pragma once
 
-#include <QApplication>
-#include <QScreen>
 #include <QWidget>
 
 namespace mivona {
 
-// Centres a window on its owner, or on the screen when it has none.
-inline void Centre(QWidget* window, const QWidget* owner = nullptr) {
-  QRect area;
-  if (owner)
-    area = owner->frameGeometry();
-  else if (const QScreen* screen = QApplication::primaryScreen())
-    area = screen->availableGeometry();
-  else
-    return;
-  QRect frame = window->frameGeometry();
-  frame.moveCenter(area.center());
-  window->move(frame.topLeft());
-}
+// Centres a window on its owner, or on the screen when it has none, with the
+// window manager's frame counted as far as it is known.
+void Centre(QWidget* window, const QWidget* owner = nullptr);
+
+// Centres a window that is about to be shown, and once more when it first
+// shows on the screen: only then has the window manager framed it, so only
+// then is the frame that the user sees counted.
+void CentreOnceFramed(QWidget* window, const QWidget* owner = nullptr);
 
 }  // namespace mivona

@@ -27,7 +27,7 @@ HelpWindow::HelpWindow(Dialogs& dialogs, QWidget* owner) : QDialog(owner) {
 
 void HelpWindow::showEvent(QShowEvent* event) {
   if (!centred_) {
-    Centre(this, parentWidget());
+    CentreOnceFramed(this, parentWidget());
     centred_ = true;
   }
   QDialog::showEvent(event);

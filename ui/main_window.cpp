@@ -23,6 +23,7 @@
 #include "ui/centre.h"
 #include "ui/file_browser_widgets.h"
 #include "ui/help_window.h"
+#include "ui/label_fit.h"
 #include "ui/phrase_list_model.h"
 #include "ui/program_icon.h"
 #include "ui/qt_text.h"
@@ -34,17 +35,11 @@ namespace {
 
 QLabel* Label(QWidget* parent, const char* name, const char16_t* text, int left, int top, int width,
               int height) {
-  return Unclipped(Place(new QLabel(QString::fromUtf16(text), parent), name, left, top, width, height));
+  return Place(new QLabel(QString::fromUtf16(text), parent), name, left, top, width, height);
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char16_t* text, int left, int top) {
   return Place(new QPushButton(QString::fromUtf16(text), parent), name, left, top, 1575, 375);
-}
-
-void Divider(QWidget* parent, const char* name, int top) {
-  auto* line = Place(new QFrame(parent), name, 7320, top - 15, 2040, 30);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
 }
 
 // A slot field holds one line, whichever way text enters it: typed, pasted,
@@ -155,9 +150,9 @@ void MainWindow::BuildControls() {
     Label(client, p.label, p.caption, 7440, p.top - 240, p.labelWidth, 255);
     slots_[s] = SlotCombo(client, p.combo, p.top, pad_.slots[s]);
   }
-  Divider(client, "Line1(0)", 1920);
-  Divider(client, "Line1(1)", 3240);
-  Divider(client, "Line1(2)", 4560);
+  Line(client, "Line1(0)", 7320, 1920, 9360);
+  Line(client, "Line1(1)", 7320, 3240, 9360);
+  Line(client, "Line1(2)", 7320, 4560, 9360);
   const int switchTops[kSwitchCount] = {360, 960, 1560, 2280, 2880, 3600, 4200, 4920};
   for (std::size_t i = 0; i < kSwitchCount; ++i) {
     const std::string name = "chkSelect(" + std::to_string(i) + ")";
@@ -167,6 +162,7 @@ void MainWindow::BuildControls() {
   btnCheck_ = Button(client, "btnCheck", kCheckAllOffCaption, 6120, 5400);
   btnNew_ = Button(client, "btnNew", u"選択欄クリア", 7800, 5400);
   btnExit_ = Button(client, "btnExit", u"閉じる", 7800, 5880);
+  FitLabels(client);
 
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer1"));
@@ -292,9 +288,9 @@ void MainWindow::Wire() {
 void MainWindow::Load() {
   browser_->ShowCurrentFolder();
   Run([this] { LoadMainWindow(pad_, *browser_, clock_); });
-  // Center on the screen with the menu bar counted in.
+  // Centred on the screen with the menu bar and the frame counted in.
   adjustSize();
-  Centre(this);
+  CentreOnceFramed(this);
   timer_->start();
 }
 

@@ -6,6 +6,7 @@
 
 #include "ui/centre.h"
 #include "ui/design_font.h"
+#include "ui/label_fit.h"
 #include "ui/program_icon.h"
 #include "ui/twips.h"
 #include "ui/version.h"
@@ -62,14 +63,8 @@ void SplashWindow::showEvent(QShowEvent* event) {
   auto label = [this](const char* name) { return frame_->findChild<QLabel*>(QString::fromLatin1(name)); };
   Coloured(label("lblTitle"), QColor(0, 0, 255), DesignFont(48, true));
   Coloured(label("lblVersion"), QColor(128, 128, 255), DesignFont(26.25));
-  for (const char* name : {"lblProgram", "Label2"}) {
-    QLabel* credit = label(name);
-    credit->setFont(DesignFont(9, true));
-    Unclipped(credit);
-    // Keep a grown label inside the frame.
-    const int overflow = credit->geometry().right() - (frame_->width() - 4);
-    if (overflow > 0) credit->move(credit->x() - overflow, credit->y());
-  }
+  for (const char* name : {"lblProgram", "Label2"}) label(name)->setFont(DesignFont(9, true));
+  FitLabels(frame_);
 }
 
 void SplashWindow::paintEvent(QPaintEvent* event) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QDialog>
-#include <QLabel>
+#include <QFrame>
 #include <QString>
 
 namespace mivona {
@@ -18,12 +18,15 @@ W* Place(W* widget, const char* name, int left, int top, int width, int height) 
   return widget;
 }
 
-// The fonts here are not the ones the layout was drawn with: a label grows to
-// its text rather than clip it.
-inline QLabel* Unclipped(QLabel* label) {
-  const QSize hint = label->sizeHint();
-  label->resize(std::max(label->width(), hint.width()), std::max(label->height(), hint.height()));
-  return label;
+// A horizontal line Line1(n) from left to right at top, one pixel high.
+inline QFrame* Line(QWidget* parent, const char* name, int left, int top, int right) {
+  auto* line = new QFrame(parent);
+  line->setObjectName(QString::fromLatin1(name));
+  line->setGeometry(left / kTwipsPerPixel, top / kTwipsPerPixel, (right - left) / kTwipsPerPixel, 1);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setLineWidth(1);
+  return line;
 }
 
 // A dialog with a fixed single border and a client area given in twips.

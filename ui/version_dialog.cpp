@@ -7,6 +7,7 @@
 
 #include "ui/centre.h"
 #include "ui/design_font.h"
+#include "ui/label_fit.h"
 #include "ui/program_icon.h"
 #include "ui/twips.h"
 #include "ui/version.h"
@@ -22,18 +23,17 @@ VersionDialog::VersionDialog(QWidget* owner) : QDialog(owner) {
                      "labPrName", 1560, 240, 2670, 405);
   name->setFont(DesignFont(20.25));
   name->adjustSize();
-  auto* line = Place(new QFrame(this), "Line1", 120, 825, 5520, 30);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
+  Line(this, "Line1", 120, 840, 5640);
   for (auto [text, name, left, top, width] :
        {std::tuple{u"Mivona 開発チーム　2026年12月", "labByName", 1200, 1080, 3015},
         std::tuple{u"URL:https://mivona.example.org/", "Label1", 1320, 1440, 2535},
         std::tuple{u"e-mail:mivona@example.org", "Label2", 1320, 1680, 2415}})
-    Unclipped(Place(new QLabel(QString::fromUtf16(text), this), name, left, top, width, 255));
+    Place(new QLabel(QString::fromUtf16(text), this), name, left, top, width, 255);
   auto* ok = Place(new QPushButton(QStringLiteral("OK"), this), "btnVerOk", 4080, 1680, 1335, 375);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  if (owner) Centre(this, owner);
+  FitLabels(this);
+  if (owner) CentreOnceFramed(this, owner);
 }
 
 }  // namespace mivona

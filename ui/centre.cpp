@@ -1,0 +1,56 @@
+#include "ui/centre.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+
+namespace mivona {
+namespace {
+
+// Centres its window again at the window's first exposure, then goes.
+class CentreWhenExposed : public QObject {
+ public:
+  CentreWhenExposed(QWidget* window, const QWidget* owner)
+      : QObject(window), window_(window), owner_(owner), onOwner_(owner != nullptr) {
+    window_->windowHandle()->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && window_->windowHandle()->isExposed()) {
+      watched->removeEventFilter(this);
+      if (owner_ || !onOwner_) Centre(window_, owner_);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  QPointer<const QWidget> owner_;
+  bool onOwner_;
+};
+
+}  // namespace
+
+void Centre(QWidget* window, const QWidget* owner) {
+  QRect area;
+  if (owner)
+    area = owner->frameGeometry();
+  else if (const QScreen* screen = window->screen() ? window->screen() : QApplication::primaryScreen())
+    area = screen->availableGeometry();
+  else
+    return;
+  QRect frame = window->frameGeometry();
+  frame.moveCenter(area.center());
+  window->move(frame.topLeft());
+}
+
+void CentreOnceFramed(QWidget* window, const QWidget* owner) {
+  Centre(window, owner);
+  window->winId();  // makes the native window, whose exposure is watched
+  new CentreWhenExposed(window, owner);
+}
+
+}  // namespace mivona
