@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Installs into a scratch prefix, starts the installed launcher as the
-# desktop entry would, and builds the .deb and reads its control fields.
+# desktop entry would, builds the .deb and checks it as Debian would: its
+# control fields, its copyright file, changelog, manual page and AppStream
+# metadata, and lintian.
 set -euo pipefail
 build="$1"
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+for tool in lintian appstreamcli dpkg-shlibdeps desktop-file-validate; do
+  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed (./scripts/setup package)"; exit 77; }
+done
 scratch="$(mktemp -d)"
 trap 'kill "${app:-}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -12,9 +18,7 @@ for f in bin/mivona libexec/mivona/mivona share/mivona/Readme.txt share/applicat
          share/icons/hicolor/32x32/apps/mivona.png share/icons/hicolor/scalable/apps/mivona.svg; do
   [[ -e "$scratch/usr/$f" ]] || fail "not installed: $f"
 done
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$scratch/usr/share/applications/mivona.desktop" || fail "desktop entry"
-fi
+desktop-file-validate "$scratch/usr/share/applications/mivona.desktop" || fail "desktop entry"
 grep -qx 'Exec=mivona' "$scratch/usr/share/applications/mivona.desktop" || fail "desktop entry Exec"
 
 # The launcher makes ~/Mivona with the help text and runs the program there.
@@ -29,12 +33,42 @@ kill "$app"
 
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -G DEB >/dev/null)
 deb="$(ls "$scratch"/*.deb)"
-fields="$(dpkg-deb -f "$deb" Package Version Depends Recommends)"
-grep -q '^Version: 1.3.0.0$' <<<"$fields" || fail "version: $fields"
-for dep in libqt6widgets6 libqt6printsupport6 qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n; do
-  grep -q "$dep" <<<"$fields" || fail "missing dependency $dep"
+[[ "$(dpkg-deb -f "$deb" Version)" == 1.3.0.0 ]] || fail "version: $(dpkg-deb -f "$deb" Version)"
+[[ "$(dpkg-deb -f "$deb" Maintainer)" == "Mivona 開発チーム <mivona@example.org>" ]] ||
+  fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)"
+# The libraries with the versions the binary needs, and what it uses without linking.
+depends="$(dpkg-deb -f "$deb" Depends)"
+for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
+  [[ ", $depends" == *", $dep (>= "[0-9]* ]] || fail "no versioned dependency on $dep: $depends"
 done
-grep -q '^Recommends: .*qt6-wayland' <<<"$fields" || fail "does not recommend qt6-wayland: $fields"
-contents="$(dpkg-deb -c "$deb")"  # not piped into grep -q, which would cut dpkg-deb short
-grep -q './usr/share/applications/mivona.desktop' <<<"$contents" || fail "deb lacks the desktop entry"
-echo "installed layout, launcher and package as expected"
+for dep in qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n; do
+  [[ ", $depends," == *", $dep,"* ]] || fail "missing dependency $dep: $depends"
+done
+[[ "$(dpkg-deb -f "$deb" Recommends)" == *qt6-wayland* ]] || fail "does not recommend qt6-wayland"
+# A summary line, then an extended description.
+(($(dpkg-deb -f "$deb" Description | wc -l) > 3)) || fail "no extended description"
+
+mkdir "$scratch/deb"
+dpkg-deb -x "$deb" "$scratch/deb"
+doc="$scratch/deb/usr/share/doc/mivona"
+cmp -s "$doc/copyright" "$source_dir/LICENSE" || fail "the copyright file is not the licence"
+grep -q 'Copyright (c) .* Mivona 開発チーム' "$doc/copyright" || fail "the copyright holder"
+zcat "$doc/changelog.gz" | head -1 | grep -q '^mivona (1.3.0.0) ' || fail "the changelog's latest entry"
+man_page="$scratch/deb/usr/share/man/man1/mivona.1.gz"
+[[ -s "$man_page" ]] || fail "no manual page"
+warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >/dev/null)"
+[[ -z "$warnings" ]] || fail "manual page: $warnings"
+metainfo="$scratch/deb/usr/share/metainfo/org.example.mivona.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" >/dev/null || { appstreamcli validate --no-net "$metainfo"; fail "AppStream metadata"; }
+grep -q '<launchable type="desktop-id">mivona.desktop</launchable>' "$metainfo" || fail "metadata names no desktop entry"
+[[ -e "$scratch/deb/usr/share/applications/mivona.desktop" ]] || fail "deb lacks the desktop entry"
+for lang in '' ' xml:lang="ja"'; do
+  grep -q "<summary$lang>" "$metainfo" || fail "no summary$lang"
+  grep -q "<p$lang>" "$metainfo" || fail "no description$lang"
+done
+grep -q '<screenshot type="default">' "$metainfo" || fail "no screenshot"
+
+# Errors and warnings; lintian's notes for information stay (see README).
+report="$(lintian --fail-on none "$deb" 2>/dev/null)"
+if grep -E '^[EW]: ' <<<"$report"; then fail "lintian"; fi
+echo "installed layout, launcher and package as expected; lintian clean"
