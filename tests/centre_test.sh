@@ -44,8 +44,8 @@ frame_of() {
 # Waits for the program's framed window with the exact title (read from
 # _NET_WM_NAME: the old WM_NAME does not carry Japanese whole) and prints it.
 window_titled() {
-  local win
-  for _ in $(seq 300); do
+  local win tries="${2:-300}"
+  for _ in $(seq "$tries"); do
     for win in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
       [[ "$(xprop -id "$win" _NET_WM_NAME 2>/dev/null)" == "_NET_WM_NAME(UTF8_STRING) = \"$1\"" ]] || continue
       # The splash has no frame, and the frame comes a moment after the window.
@@ -56,36 +56,60 @@ window_titled() {
     done
     sleep 0.1
   done
-  echo "FAIL: no framed window \"$1\" showed" >&2
+  ((tries < 300)) || echo "FAIL: no framed window \"$1\" showed" >&2
   return 1
 }
 failed=0
-# Checks that the frame of $2 is centred on the area "$3" (left top width height).
+# Checks that the frame of window $2 is centred on the area "$3" (left top
+# width height); the program moves its window once the frame is there, so
+# this waits a little for it.
 expect_centred() {
-  local name="$1" frame area
-  read -r fx fy fw fh <<<"$2"
+  local name="$1" win="$2" frame dx dy
   read -r ax ay aw ah <<<"$3"
-  local dx=$(((2 * fx + fw) - (2 * ax + aw))) dy=$(((2 * fy + fh) - (2 * ay + ah)))
-  # Twice the offset of the centres: 2 allows the odd pixel either way.
-  if ((dx < -2 || dx > 2 || dy < -2 || dy > 2)); then
-    echo "FAIL: $name frame ($2) is not centred on ($3)"; failed=1
-  else
-    echo "$name: frame ($2) centred on ($3)"
-  fi
+  for _ in $(seq 50); do
+    frame="$(frame_of "$win")"
+    read -r fx fy fw fh <<<"$frame"
+    # Twice the offset of the centres: 2 allows the odd pixel either way.
+    dx=$(((2 * fx + fw) - (2 * ax + aw))) dy=$(((2 * fy + fh) - (2 * ay + ah)))
+    if ((dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2)); then
+      echo "$name: frame ($frame) centred on ($3)"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "FAIL: $name frame ($frame) is not centred on ($3)"
+  failed=1
+}
+# Opens a window through the help menu's access key, again if a busy
+# machine let the key go by, and prints it.
+open_from_help_menu() {
+  local key="$1" title="$2" win
+  for _ in 1 2 3; do
+    xdotool windowactivate --sync "$main" key alt+h
+    sleep 0.5
+    xdotool key "$key"
+    if win=$(window_titled "$title" 100); then
+      echo "$win"
+      return 0
+    fi
+    xdotool key Escape
+  done
+  echo "FAIL: no framed window \"$title\" showed" >&2
+  return 1
 }
 
 main=$(window_titled Mivona) || exit 1
 main_frame="$(frame_of "$main")"
 read -r _ _ mw mh <<<"$main_frame"
 ((mw > 634 && mh > 428)) || { echo "FAIL: the main window has no frame: $main_frame"; exit 1; }
-expect_centred "main window" "$main_frame" "0 0 1024 768"
+expect_centred "main window" "$main" "0 0 1024 768"
+main_frame="$(frame_of "$main")"
 
-xdotool windowactivate --sync "$main" key alt+h; sleep 0.3; xdotool key h
-help=$(window_titled 'ﾍﾙﾌﾟ') || exit 1
-expect_centred "help window" "$(frame_of "$help")" "$main_frame"
-xdotool windowactivate --sync "$help" key Escape; sleep 0.3
+help=$(open_from_help_menu h 'ﾍﾙﾌﾟ') || exit 1
+expect_centred "help window" "$help" "$main_frame"
+xdotool windowactivate --sync "$help" key Escape
+sleep 0.3
 
-xdotool windowactivate --sync "$main" key alt+h; sleep 0.3; xdotool key s
-version=$(window_titled 'ﾊﾞｰｼﾞｮﾝ情報') || exit 1
-expect_centred "version dialog" "$(frame_of "$version")" "$main_frame"
+version=$(open_from_help_menu s 'ﾊﾞｰｼﾞｮﾝ情報') || exit 1
+expect_centred "version dialog" "$version" "$main_frame"
 exit $failed

@@ -176,7 +176,7 @@ TEST(Faults, SavesKeepOwnerGroupAndModeWhereNoReplacementCould) {
           pad.SetFilePathText(U16(path));
           pad.memo.Set(u"新しいメモ");
           FakeDialogs dialogs(kYes);
-          StillBrowser browser;
+          testing::FakeFileBrowser browser;
           SaveMemoFile(pad, dialogs, browser);
           EXPECT_EQ(dialogs.shown.size(), 1u) << c.name << ": a failure box was shown";
         },
