@@ -135,8 +135,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except d.Failure as failure:
-        print(failure)
-        sys.exit(1)
+    d.run(main)

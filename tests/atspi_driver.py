@@ -5,6 +5,7 @@ Calls block on D-Bus; events arrive only while GLib's main loop is pumped, so
 every wait here pumps it.
 """
 
+import sys
 import time
 
 import pyatspi
@@ -13,6 +14,15 @@ from gi.repository import GLib
 
 class Failure(Exception):
     pass
+
+
+def run(main):
+    """Runs a test's main and exits with its status; a Failure is told and fails it."""
+    try:
+        sys.exit(main())
+    except Failure as failure:
+        print(failure)
+        sys.exit(1)
 
 
 def pump(seconds=0.0):

@@ -74,8 +74,4 @@ def drive(process, launched, memo_path):
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except d.Failure as failure:
-        print(failure)
-        sys.exit(1)
+    d.run(main)
