@@ -1,6 +1,5 @@
 #include "core/slot_commands.h"
 
-#include <algorithm>
 #include <exception>
 
 namespace mivona {
@@ -10,20 +9,17 @@ void RecordInHistory(PhraseSlot& slot) {
   // the older entries with Select and dropping the new copy at the first
   // older entry equal to it.
   const std::u16string phrase = slot.Text();
-  const auto& entries = slot.Entries();
-  const auto found = std::find(entries.begin(), entries.end(), phrase);
-  if (found != entries.end()) {
-    slot.Select(static_cast<std::size_t>(found - entries.begin()));
+  if (const auto found = slot.Find(phrase)) {
+    slot.Select(*found);
     return;
   }
-  const bool hadEntries = !entries.empty();
+  const bool hadEntries = slot.EntryCount() > 0;
   slot.AddEntry(phrase, 0);
   if (hadEntries) slot.Select(0);
 }
 
 void AddToHistory(PhraseSlot& slot, const std::u16string& phrase) {
-  const auto& entries = slot.Entries();
-  if (std::find(entries.begin(), entries.end(), phrase) == entries.end()) slot.AddEntry(phrase, 0);
+  if (!slot.Find(phrase)) slot.AddEntry(phrase, 0);
 }
 
 void ClearPhraseSlots(MemoPad& pad, Dialogs& dialogs) {

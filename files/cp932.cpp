@@ -108,28 +108,45 @@ std::u16string DecodeCp932(std::string_view bytes) {
   return text;
 }
 
-void AppendDecodedCp932(std::string_view bytes, std::u16string& text) {
+namespace {
+
+// Hands each decoded unit to put, and returns how many there were.
+template <typename Put>
+std::size_t Decode(std::string_view bytes, Put put) {
   const Cp932Tables& t = Cp932Tables::Get();
-  std::size_t out = text.size();
-  text.resize(out + bytes.size());
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
-  for (std::size_t i = 0; i < size;) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < size; ++units) {
     const unsigned char b = in[i];
     if (t.single[b] != Cp932Tables::kInvalid) {
-      text[out++] = t.single[b];
+      put(t.single[b]);
       ++i;
     } else if (t.lead[b] && i + 1 < size && t.pair[b << 8 | in[i + 1]] != Cp932Tables::kInvalid) {
-      text[out++] = t.pair[b << 8 | in[i + 1]];
+      put(t.pair[b << 8 | in[i + 1]]);
       i += 2;
     } else {
       // A bad byte, or a lead byte whose trail is bad or missing: one U+FFFD
       // for the byte, and the next byte starts afresh.
-      text[out++] = u'\uFFFD';
+      put(u'\uFFFD');
       ++i;
     }
   }
-  text.resize(out);
+  return units;
+}
+
+}  // namespace
+
+void AppendDecodedCp932(std::string_view bytes, std::u16string& text) {
+  const std::size_t start = text.size();
+  text.resize(start + bytes.size());
+  char16_t* out = text.data() + start;
+  const std::size_t units = Decode(bytes, [&](char16_t c) { *out++ = c; });
+  text.resize(start + units);
+}
+
+std::size_t DecodedCp932Length(std::string_view bytes) {
+  return Decode(bytes, [](char16_t) {});
 }
 
 std::string EncodeCp932(std::u16string_view text) {

@@ -13,6 +13,8 @@ namespace mivona {
 std::u16string DecodeCp932(std::string_view bytes);
 // The same, appended to text.
 void AppendDecodedCp932(std::string_view bytes, std::u16string& text);
+// How many code units decoding bytes gives.
+std::size_t DecodedCp932Length(std::string_view bytes);
 
 // Characters that code page 932 cannot hold become "?", one per character.
 std::string EncodeCp932(std::u16string_view text);

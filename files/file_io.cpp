@@ -35,26 +35,34 @@ mode_t NewFileMode() {
 
 std::string PathToNative(const std::u16string& path) { return EncodeUtf8(path); }
 
-ReadResult ReadRegularFile(const std::string& path) {
+ReadStatus ReadRegularFileInPieces(const std::string& path, const std::function<void(std::size_t)>& onStart,
+                                   const std::function<void(std::string_view)>& onPiece) {
   // O_NONBLOCK so that opening a FIFO does not wait for a writer.
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) return {errno == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed, {}};
+  if (fd.get() < 0) return errno == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return {ReadStatus::kFailed, {}};
-  if (!S_ISREG(st.st_mode)) return {ReadStatus::kNotRegular, {}};
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd.get(), &st) != 0) return ReadStatus::kFailed;
+  if (!S_ISREG(st.st_mode)) return ReadStatus::kNotRegular;
+  onStart(static_cast<std::size_t>(st.st_size));
   std::vector<char> buffer(1 << 16);
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return {ReadStatus::kFailed, {}};
+      return ReadStatus::kFailed;
     }
-    if (n == 0) break;
-    bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    if (n == 0) return ReadStatus::kOk;
+    onPiece(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   }
-  return {ReadStatus::kOk, std::move(bytes)};
+}
+
+ReadResult ReadRegularFile(const std::string& path) {
+  std::string bytes;
+  const ReadStatus status = ReadRegularFileInPieces(
+      path, [&](std::size_t size) { bytes.reserve(size); },
+      [&](std::string_view piece) { bytes.append(piece); });
+  if (status != ReadStatus::kOk) return {status, {}};
+  return {status, std::move(bytes)};
 }
 
 // Saving ----------------------------------------------------------------

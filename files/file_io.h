@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "files/posix_fd.h"
 
@@ -21,6 +24,12 @@ struct ReadResult {
 // Reads a whole regular file. Anything else (a folder, a FIFO, a device) is
 // refused at once without reading, so it can never block.
 ReadResult ReadRegularFile(const std::string& path);
+
+// The same, handing the file on in pieces as they are read, so that it is
+// never held whole; onStart gets the file's size first. kFailed when a read
+// failed part-way, after some pieces were handed on.
+ReadStatus ReadRegularFileInPieces(const std::string& path, const std::function<void(std::size_t)>& onStart,
+                                   const std::function<void(std::string_view)>& onPiece);
 
 // Saves bytes as the file at path, so that it stays the same file to
 // everything that knew it:

@@ -2,34 +2,45 @@
 
 #include "files/cp932.h"
 #include "files/file_io.h"
-#include "files/text_lines.h"
 
 namespace mivona {
 
+bool HistoryReader::Line(std::string_view line) {
+  if (line == ",") {
+    ++section_;
+    return section_ < kSlotCount;  // past the seventh separator nothing more counts
+  }
+  onEntry_(static_cast<Slot>(section_), line);
+  return true;
+}
+
+void HistoryReader::Feed(std::string_view piece) {
+  lines_.Feed(piece, [this](std::string_view line) { return Line(line); });
+}
+
+void HistoryReader::Finish() {
+  lines_.Finish([this](std::string_view line) { return Line(line); });
+}
+
 PhraseLists ParsePhraseHistory(std::string_view bytes) {
   PhraseLists lists;
-  std::size_t section = 0;
-  // Each line is decoded straight into its entry: no copy of the whole text.
-  ForEachLine(bytes, [&](std::string_view line) {
-    if (line == ",") {
-      ++section;
-      return section < kSlotCount;  // past the seventh separator nothing more counts
-    }
-    lists[section].push_back(DecodeCp932(line));
-    return true;
-  });
+  HistoryReader reader([&](Slot slot, std::string_view line) { lists[slot].push_back(DecodeCp932(line)); });
+  reader.Feed(bytes);
+  reader.Finish();
   return lists;
 }
 
 std::string FormatPhraseHistory(const MemoPad& pad) {
   std::size_t units = 0;
   for (const auto& slot : pad.slots)
-    for (const auto& entry : slot.Entries()) units += entry.size() + 2;
+    for (std::size_t i = 0; i < slot.EntryCount(); ++i) units += slot.Entry(i).size() + 2;
   std::string bytes;
   bytes.reserve(units * 2 + 3 * kSlotCount);
   for (std::size_t s = 0; s < kSlotCount; ++s) {
     if (s > 0) bytes += ",\r\n";
-    for (const auto& entry : pad.slots[s].Entries()) {
+    const PhraseSlot& slot = pad.slots[s];
+    for (std::size_t i = 0; i < slot.EntryCount(); ++i) {
+      const std::u16string_view entry = slot.Entry(i);
       // Its line would read back as a separator and move every later
       // section down: such an entry lives only while the program runs.
       if (entry == u",") continue;
@@ -41,12 +52,35 @@ std::string FormatPhraseHistory(const MemoPad& pad) {
 }
 
 HistoryLoad LoadPhraseHistory(MemoPad& pad, const std::string& path) {
-  ReadResult read = ReadRegularFile(path);
-  if (read.status == ReadStatus::kMissing) return HistoryLoad::kMissing;
-  if (read.status != ReadStatus::kOk) return HistoryLoad::kUnreadable;
-  PhraseLists lists = ParsePhraseHistory(read.bytes);
-  for (std::size_t s = 0; s < kSlotCount; ++s)
-    if (!lists[s].empty()) pad.slots[s].AppendEntries(std::move(lists[s]));
+  // The file is read twice: first to count, so that each list takes its room
+  // once and keeps no spare copy of what it grew out of, then to fill.
+  std::array<std::size_t, kSlotCount> entries{}, units{};
+  HistoryReader count([&](Slot slot, std::string_view line) {
+    ++entries[slot];
+    units[slot] += DecodedCp932Length(line);
+  });
+  const ReadStatus counted = ReadRegularFileInPieces(
+      path, [](std::size_t) {}, [&](std::string_view piece) { count.Feed(piece); });
+  if (counted == ReadStatus::kMissing) return HistoryLoad::kMissing;
+  if (counted != ReadStatus::kOk) return HistoryLoad::kUnreadable;
+  count.Finish();
+
+  // Filled apart from the pad: a file that fails part-way leaves the pad's
+  // lists as they were.
+  std::array<PhraseSlot, kSlotCount> read;
+  for (std::size_t s = 0; s < kSlotCount; ++s) read[s].Reserve(entries[s], units[s]);
+  std::u16string entry;
+  HistoryReader fill([&](Slot slot, std::string_view line) {
+    entry.clear();
+    AppendDecodedCp932(line, entry);
+    read[slot].AddEntry(entry);
+  });
+  const ReadStatus filled = ReadRegularFileInPieces(
+      path, [](std::size_t) {}, [&](std::string_view piece) { fill.Feed(piece); });
+  if (filled == ReadStatus::kMissing) return HistoryLoad::kMissing;
+  if (filled != ReadStatus::kOk) return HistoryLoad::kUnreadable;
+  fill.Finish();
+  for (std::size_t s = 0; s < kSlotCount; ++s) pad.slots[s].AppendList(std::move(read[s]));
   return HistoryLoad::kLoaded;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/memo_pad.h"
+#include "files/text_lines.h"
 
 namespace mivona {
 
@@ -18,6 +20,26 @@ using PhraseLists = std::array<std::vector<std::u16string>, kSlotCount>;
 // CR; the last line needs no line end; lines after the seventh separator are
 // ignored. An entry that is exactly "," is not written.
 PhraseLists ParsePhraseHistory(std::string_view bytes);
+
+// The same reading for a file that comes in pieces of any size, as it is
+// read: each entry's line is handed on, in code page 932, with its slot as
+// soon as it ends, so neither the file nor its text is ever held whole.
+class HistoryReader {
+ public:
+  using OnEntry = std::function<void(Slot, std::string_view)>;
+  explicit HistoryReader(OnEntry onEntry) : onEntry_(std::move(onEntry)) {}
+  void Feed(std::string_view piece);
+  // The file ended.
+  void Finish();
+
+ private:
+  bool Line(std::string_view line);
+
+  OnEntry onEntry_;
+  PieceLines lines_;
+  std::size_t section_ = 0;
+};
+
 std::string FormatPhraseHistory(const MemoPad& pad);
 
 enum class HistoryLoad { kLoaded, kMissing, kUnreadable };

@@ -276,7 +276,8 @@ TEST(HistoryRule, MatchesTheLiteralLoopOnGeneratedLists) {
       fast.Select(sel);
       literal.Select(sel);
     }
-    const auto text = rng() % 4 == 0 && size > 0 ? fast.Entry(rng() % size) : pick();
+    const std::u16string text =
+        rng() % 4 == 0 && size > 0 ? std::u16string(fast.Entry(rng() % size)) : pick();
     fast.SetText(text);
     literal.SetText(text);
 
