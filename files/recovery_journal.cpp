@@ -7,8 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <iostream>
 
 #include "files/file_io.h"
 
@@ -209,7 +209,7 @@ bool RecoveryJournal::Rewrite(const JournalState& state) {
 bool RecoveryJournal::Append(const std::string& records) {
   if (records.empty()) return false;
   if (!WriteAll(fd_.get(), records.data(), records.size())) {
-    std::cerr << "Mivona: the recovery journal " << path_ << " could not be written\n";
+    std::fprintf(stderr, "Mivona: the recovery journal %s could not be written\n", path_.c_str());
     broken_ = true;
     return true;
   }

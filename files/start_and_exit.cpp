@@ -1,7 +1,7 @@
 #include "files/start_and_exit.h"
 
+#include <cstdio>
 #include <exception>
-#include <iostream>
 
 #include "core/date_field.h"
 #include "core/slot_commands.h"
@@ -14,7 +14,7 @@ namespace {
 bool SaveHistoriesAtExit(MemoPad& pad) {
   if (pad.keepHistoryFile) return true;
   if (SavePhraseHistory(pad)) return true;
-  std::cerr << "Mivona: could not write " << kHistoryFileName << "\n";
+  std::fprintf(stderr, "Mivona: could not write %s\n", kHistoryFileName);
   return false;
 }
 
@@ -41,8 +41,9 @@ void LoadMainWindow(MemoPad& pad, FileBrowser& browser, Clock& clock) {
   ComposeSelectedPath(pad, browser);
   if (LoadPhraseHistory(pad) == HistoryLoad::kUnreadable) {
     pad.keepHistoryFile = true;
-    std::cerr << "Mivona: " << kHistoryFileName
-              << " cannot be read; the histories start empty and the file is left as it is\n";
+    std::fprintf(stderr,
+                 "Mivona: %s cannot be read; the histories start empty and the file is left as it is\n",
+                 kHistoryFileName);
   }
   TickClock(pad, clock);
 }

@@ -1,13 +1,12 @@
 #include "ui/file_browser_widgets.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QStorageInfo>
-#include <QStyle>
 
 #include "files/memo_path.h"
+#include "ui/program_icon.h"
 #include "ui/qt_text.h"
 
 namespace mivona {
@@ -113,9 +112,8 @@ void FileBrowserWidgets::OpenFolder(const QString& folder) {
 void FileBrowserWidgets::FillFolders() {
   const QScopedValueRollback quiet(quiet_, true);
   folders_->clear();
-  const QStyle* style = QApplication::style();
-  const QIcon open = style->standardIcon(QStyle::SP_DirOpenIcon);
-  const QIcon closed = style->standardIcon(QStyle::SP_DirClosedIcon);
+  const QIcon open = FolderIcon(true);
+  const QIcon closed = FolderIcon(false);
 
   // The chain from the root down to the folder, then its subfolders.
   QStringList chain;
@@ -151,9 +149,12 @@ std::u16string FileBrowserWidgets::SelectedFileName() const {
 void FileBrowserWidgets::RereadFolder() {
   const QScopedValueRollback quiet(quiet_, true);
   files_->clear();
-  const QDir dir(folder_, QStringLiteral("*.txt"), QDir::Name | QDir::IgnoreCase | QDir::LocaleAware,
-                 QDir::Files);
-  files_->addItems(dir.entryList());
+  QStringList names = QDir(folder_).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+  // The pattern "*.txt", without regard to case. A name filter would build a
+  // regular expression engine for it, half a megabyte.
+  names.removeIf(
+      [](const QString& name) { return !name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive); });
+  files_->addItems(names);
   files_->setCurrentRow(-1);
 }
 
