@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QValidator>
 #include <algorithm>
+#include <optional>
 
 #include "core/composer.h"
 #include "core/date_field.h"
@@ -29,6 +30,7 @@
 #include "ui/qt_text.h"
 #include "ui/twips.h"
 #include "ui/version_dialog.h"
+#include "ui/wait_cursor.h"
 
 namespace mivona {
 namespace {
@@ -79,6 +81,21 @@ QComboBox* SlotCombo(QWidget* parent, const char* name, int top, const PhraseSlo
   combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   if (auto* list = qobject_cast<QListView*>(combo->view())) list->setUniformItemSizes(true);
   return combo;
+}
+
+// The commands that read, write, print or show the whole memo, or write every
+// history: on a large memo they take long enough to be seen, so the window
+// shows the wait cursor while one runs (its boxes show the normal one). These
+// and no others, by the name of the control whose event starts them; the
+// window's own name stands for its close.
+bool TakesLong(const QString& source) {
+  static const QStringList kLong{
+      QStringLiteral("btnInput"), QStringLiteral("btnOpen"),  QStringLiteral("btnSave"),
+      QStringLiteral("btnPrint"), QStringLiteral("meiPrint"), QStringLiteral("btnClear"),
+      QStringLiteral("btnExit"),  QStringLiteral("meiExit"),  QStringLiteral("objFileBox"),
+      QStringLiteral("Mivona"),
+  };
+  return kLong.contains(source);
 }
 
 }  // namespace
@@ -227,10 +244,10 @@ void MainWindow::SetTabOrder() {
 
 void MainWindow::Wire() {
   auto onClick = [this](QPushButton* b, std::function<void()> op) {
-    connect(b, &QPushButton::clicked, this, [this, op] { Run(op); });
+    connect(b, &QPushButton::clicked, this, [this, b, op] { Run(op, b); });
   };
   auto onTrigger = [this](QAction* a, std::function<void()> op) {
-    connect(a, &QAction::triggered, this, [this, op] { Run(op); });
+    connect(a, &QAction::triggered, this, [this, a, op] { Run(op, a); });
   };
 
   const auto addMessage = [this] { AddMessage(pad_, dialogs_); };
@@ -262,7 +279,7 @@ void MainWindow::Wire() {
   connect(browser_, &FileBrowserWidgets::fileClicked, this,
           [this] { Run([this] { ComposeSelectedPath(pad_, *browser_); }); });
   connect(browser_, &FileBrowserWidgets::fileActivated, this,
-          [this] { Run([this] { ActivateFileEntry(pad_, dialogs_, *browser_); }); });
+          [this] { Run([this] { ActivateFileEntry(pad_, dialogs_, *browser_); }, fileBox_); });
   connect(filePath_, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (!showing_) pad_.SetFilePathText(FromQt(text));
   });
@@ -294,7 +311,10 @@ void MainWindow::Load() {
   timer_->start();
 }
 
-void MainWindow::Run(const std::function<void()>& operation) {
+void MainWindow::Run(const std::function<void()>& operation, const QObject* source) {
+  // Back to the normal cursor on every way out, failures included.
+  std::optional<WaitCursor> wait;
+  if (source && TakesLong(source->objectName())) wait.emplace();
   TakeFromWidgets();
   operation();
   ShowPad();
@@ -363,7 +383,7 @@ void MainWindow::ShowSlot(std::size_t index) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!ending_) {
     ending_ = true;
-    Run([this] { CloseMainWindow(pad_, dialogs_, journal_.get(), [this] { CloseHelpWindow(); }); });
+    Run([this] { CloseMainWindow(pad_, dialogs_, journal_.get(), [this] { CloseHelpWindow(); }); }, this);
   }
   event->accept();
 }
@@ -371,7 +391,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::EndSession() {
   if (!ending_) {
     ending_ = true;
-    Run([this] { mivona::EndSession(pad_, journal_.get(), [this] { CloseHelpWindow(); }); });
+    Run([this] { mivona::EndSession(pad_, journal_.get(), [this] { CloseHelpWindow(); }); }, this);
   }
   Q_EMIT programEnding();
 }

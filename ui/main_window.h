@@ -63,7 +63,9 @@ class MainWindow : public QMainWindow {
   void Wire();
 
   // Runs an operation between taking the widgets' state and showing the pad.
-  void Run(const std::function<void()>& operation);
+  // source is the control or window whose event it is: the long commands
+  // show the wait cursor while they run.
+  void Run(const std::function<void()>& operation, const QObject* source = nullptr);
   void TakeFromWidgets();
   void ShowPad();
   void ShowDate();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/qt_text.h"
+#include "ui/wait_cursor.h"
 
 namespace mivona {
 namespace {
@@ -69,7 +70,10 @@ int QtDialogs::MessageBox(const std::u16string& text, int style, const std::u16s
   box.setDefaultButton(buttons[defaultIndex]);
   box.setEscapeButton(buttons.back());
 
-  box.exec();
+  {
+    const NormalCursor normal;
+    box.exec();
+  }
   QAbstractButton* clicked = box.clickedButton();
   if (!clicked) return codes.back();
   return clicked->objectName().toInt();
