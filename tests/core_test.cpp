@@ -301,6 +301,48 @@ TEST(PhraseSlot, SettingTheTextNeverSelects) {
   EXPECT_EQ(slot.Text(), u"B");
 }
 
+// The list keeps its entries' text back to back in one buffer: adding one of
+// its own entries while the buffer grows, removing most of a long list (which
+// gives the room back) and taking another slot's list leave exactly the
+// entries expected.
+TEST(PhraseSlot, EntriesStayExactThroughAddingRemovingAndTakingLists) {
+  PhraseSlot slot;
+  std::vector<std::u16string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    expected.push_back(u"電話" + std::u16string(static_cast<std::size_t>(i % 17), u'ア') + u"様");
+    slot.AddEntry(expected.back());
+  }
+  for (std::size_t i = 0; i < 50; ++i) {
+    const std::u16string copy = expected[expected.size() - 1 - i];
+    slot.AddEntry(slot.Entry(slot.EntryCount() - 1 - i), 0);
+    expected.insert(expected.begin(), copy);
+  }
+  ASSERT_EQ(slot.Entries(), expected);
+  EXPECT_EQ(slot.Find(expected[0]), 0u);  // the first of two equal entries
+  EXPECT_EQ(slot.Find(u"無い"), std::nullopt);
+
+  slot.Select(slot.EntryCount() - 1);
+  while (slot.EntryCount() > 10) {
+    slot.RemoveEntry(0);
+    expected.erase(expected.begin());
+  }
+  EXPECT_EQ(slot.Entries(), expected);
+  EXPECT_EQ(slot.Selection(), 9u);
+  EXPECT_EQ(slot.Text(), expected.back());
+
+  PhraseSlot empty;
+  empty.SetText(u"欄");
+  empty.AppendList(PhraseSlot(slot));
+  EXPECT_EQ(empty.Entries(), expected);
+  EXPECT_EQ(empty.Text(), u"欄");
+  EXPECT_EQ(empty.Selection(), std::nullopt);
+  PhraseSlot more;
+  more.AddEntry(u"前");
+  more.AppendList(std::move(slot));
+  expected.insert(expected.begin(), u"前");
+  EXPECT_EQ(more.Entries(), expected);
+}
+
 TEST(PhraseSlot, RemovingAboveTheSelectionKeepsTextAndFollowsTheEntry) {
   PhraseSlot slot;
   for (auto e : {u"0", u"1", u"2", u"3"}) slot.AddEntry(e);

@@ -125,6 +125,7 @@ TEST(Cp932, MatchesIconvOnRandomInput) {
     std::string bytes(rng() % 64, '\0');
     for (char& b : bytes) b = static_cast<char>(rng() % 4 ? 0x80 + rng() % 0x80 : rng() % 0x100);
     ASSERT_EQ(DecodeCp932(bytes), DecodeWithIconv(bytes)) << "round " << round;
+    ASSERT_EQ(DecodedCp932Length(bytes), DecodeCp932(bytes).size()) << "round " << round;
 
     std::u16string text(rng() % 32, u'\0');
     for (char16_t& c : text) c = static_cast<char16_t>(rng() % 3 ? 0x3000 + rng() % 0x7000 : rng() % 0x10000);
@@ -152,7 +153,29 @@ void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 class ParseHistory : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseHistory, Lists) {
-  EXPECT_EQ(ParsePhraseHistory(EncodeCp932(GetParam().text)), GetParam().expected);
+  const std::string bytes = EncodeCp932(GetParam().text);
+  EXPECT_EQ(ParsePhraseHistory(bytes), GetParam().expected);
+
+  // The same bytes in pieces of every size, as reads hand them on: a line or
+  // a CR LF split between two pieces reads as one.
+  for (std::size_t size = 1; size <= bytes.size(); ++size) {
+    Lists lists;
+    HistoryReader reader([&](Slot slot, std::string_view line) { lists[slot].push_back(DecodeCp932(line)); });
+    for (std::size_t at = 0; at < bytes.size(); at += size)
+      reader.Feed(std::string_view(bytes).substr(at, size));
+    reader.Finish();
+    ASSERT_EQ(lists, GetParam().expected) << "pieces of " << size;
+  }
+
+  // And from a file, after what the lists already held.
+  TempFolder dir;
+  WriteBytes(dir / "Mivona.dat", bytes);
+  MemoPad pad;
+  pad.slots[kWho].AddEntry(u"前から");
+  ASSERT_EQ(LoadPhraseHistory(pad, dir / "Mivona.dat"), HistoryLoad::kLoaded);
+  Lists expected = GetParam().expected;
+  expected[kWho].insert(expected[kWho].begin(), u"前から");
+  for (std::size_t s = 0; s < kSlotCount; ++s) EXPECT_EQ(pad.slots[s].Entries(), expected[s]) << "slot " << s;
 }
 
 std::u16string Separators(int n) {
@@ -171,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"LastLineWithoutLineEnd", u"a\r\n,\r\nb", {{{u"a"}, {u"b"}}}},
                       ParseCase{"EmptyLinesAreEntries", u"\r\n\r\n,\r\nx", {{{u"", u""}, {u"x"}}}},
                       ParseCase{"LoneLfAndLoneCr", u"a\nb\rc\r\n\r,\nd", {{{u"a", u"b", u"c", u""}, {u"d"}}}},
+                      ParseCase{"LoneCrsToTheEnd", u"a\r,\r\r\nb\r", {{{u"a"}, {u"", u"b"}}}},
                       ParseCase{"CommaWithSpacesIsAnEntry", u" ,\r\n,,\r\n", {{{u" ,", u",,"}}}},
                       ParseCase{"AfterSeventhSeparatorIgnored",
                                 Separators(6) + u"tel\r\n,\r\nignored\r\n,\r\nignored",
