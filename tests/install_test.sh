@@ -41,7 +41,7 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
   [[ ", $depends" == *", $dep (>= "[0-9]* ]] || fail "no versioned dependency on $dep: $depends"
 done
-for dep in qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n; do
+for dep in libcups2 qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n; do
   [[ ", $depends," == *", $dep,"* ]] || fail "missing dependency $dep: $depends"
 done
 [[ "$(dpkg-deb -f "$deb" Recommends)" == *qt6-wayland* ]] || fail "does not recommend qt6-wayland"
