@@ -38,7 +38,7 @@ deb="$(ls "$scratch"/*.deb)"
   fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)"
 # The libraries with the versions the binary needs, and what it uses without linking.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
+for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
   [[ ", $depends" == *", $dep (>= "[0-9]* ]] || fail "no versioned dependency on $dep: $depends"
 done
 for dep in libcups2 qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n; do

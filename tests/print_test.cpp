@@ -97,6 +97,47 @@ TEST_F(PrintTest, PrintsEveryLineThroughTheDefaultQueue) {
   }
 }
 
+// The paper and its margins are the destination's defaults as the scheduler
+// has them: Letter with the printable area of its printer description, or,
+// for a raw queue, which names none, the locale's paper (A4 here) with
+// margins of 10 points.
+TEST_F(PrintTest, ThePaperIsTheQueuesDefault) {
+  const QString letter = qEnvironmentVariable("MIVONA_LETTER_OUTPUT");
+  if (letter.isEmpty()) GTEST_SKIP() << "needs the private print queues that print_test.sh starts";
+  struct Case {
+    QString destination;  // empty: the default one
+    QString output;
+    const char* paper;  // as pdfinfo names it
+    double left, top;   // where the first word starts, in points
+  };
+  pad.memo.Set(u"memo\r\n");
+  for (const Case& c : {Case{"", qEnvironmentVariable("MIVONA_PRINT_OUTPUT"), "(A4)", 10, 10},
+                        Case{qEnvironmentVariable("MIVONA_LETTER_QUEUE"), letter, "(letter)", 18, 36}}) {
+    std::filesystem::remove(c.output.toStdString());
+    // CUPS takes the destination from LPDEST before its own default.
+    if (c.destination.isEmpty())
+      qunsetenv("LPDEST");
+    else
+      qputenv("LPDEST", c.destination.toLocal8Bit());
+    dialogs.shown.clear();
+    PressPrint();
+    qunsetenv("LPDEST");
+    ASSERT_EQ(dialogs.shown.size(), 1u) << "a failure box was shown";
+    const std::string document = WaitForDocument(c.output.toStdString());
+    ASSERT_FALSE(document.empty()) << "the queue wrote nothing";
+    const QString info = Output("pdfinfo", {QString::fromStdString(document)});
+    EXPECT_TRUE(info.section("Page size:", 1).section(QLatin1Char('\n'), 0, 0).contains(c.paper))
+        << c.paper << " in " << info.toStdString();
+    // <word xMin="…" yMin="…" …>memo</word>
+    const QString words = Output("pdftotext", {"-bbox", QString::fromStdString(document), "-"});
+    const double left = words.section("xMin=\"", 1).section('"', 0, 0).toDouble();
+    const double top = words.section("yMin=\"", 1).section('"', 0, 0).toDouble();
+    EXPECT_NEAR(left, c.left, 1.5) << c.paper;
+    EXPECT_GE(top, c.top) << c.paper;
+    EXPECT_LT(top, c.top + 6) << c.paper;
+  }
+}
+
 // Sets the private queue's state for one test and puts it back afterwards.
 class QueueState {
  public:

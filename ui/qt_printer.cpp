@@ -2,16 +2,16 @@
 
 #include <cups/cups.h>
 
-#include <QBuffer>
 #include <QFontMetricsF>
 #include <QLibrary>
+#include <QLocale>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <memory>
 #include <type_traits>
 
+#include "files/text_lines.h"
 #include "ui/qt_text.h"
 
 namespace mivona {
@@ -28,6 +28,7 @@ struct CupsCalls {
   decltype(&cupsGetNamedDest) getNamedDest = nullptr;
   decltype(&cupsFreeDests) freeDests = nullptr;
   decltype(&cupsCopyDestInfo) copyDestInfo = nullptr;
+  decltype(&cupsGetDestMediaDefault) getDestMediaDefault = nullptr;
   decltype(&cupsFreeDestInfo) freeDestInfo = nullptr;
   decltype(&cupsCreateDestJob) createDestJob = nullptr;
   decltype(&cupsStartDestDocument) startDestDocument = nullptr;
@@ -51,6 +52,7 @@ const CupsCalls* Cups() {
     resolve(c.getNamedDest, "cupsGetNamedDest");
     resolve(c.freeDests, "cupsFreeDests");
     resolve(c.copyDestInfo, "cupsCopyDestInfo");
+    resolve(c.getDestMediaDefault, "cupsGetDestMediaDefault");
     resolve(c.freeDestInfo, "cupsFreeDestInfo");
     resolve(c.createDestJob, "cupsCreateDestJob");
     resolve(c.startDestDocument, "cupsStartDestDocument");
@@ -63,6 +65,49 @@ const CupsCalls* Cups() {
   return calls.complete ? &calls : nullptr;
 }
 
+// The destination's default paper and its margins, as the scheduler has
+// them. A queue that names none (a raw queue) gets the paper of the
+// country's custom and margins of 10 points.
+QPageLayout PageLayoutOf(const CupsCalls& cups, cups_dest_t* dest, cups_dinfo_t* info) {
+  cups_size_t size{};
+  if (cups.getDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size) && size.width > 0 &&
+      size.length > 0) {
+    // CUPS measures in hundredths of a millimetre.
+    const QPageSize paper(QSizeF(size.width / 100.0, size.length / 100.0), QPageSize::Millimeter, QString(),
+                          QPageSize::FuzzyMatch);
+    return QPageLayout(paper, QPageLayout::Portrait,
+                       QMarginsF(size.left, size.top, size.right, size.bottom) / 100.0,
+                       QPageLayout::Millimeter);
+  }
+  const QPageSize paper(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
+                                                                                   : QPageSize::A4);
+  return QPageLayout(paper, QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Point);
+}
+
+// The body of a CUPS request: what is written goes to the scheduler.
+class CupsRequestBody : public QIODevice {
+ public:
+  explicit CupsRequestBody(const CupsCalls& cups) : cups_(cups) { open(QIODevice::WriteOnly); }
+  bool isSequential() const override { return true; }
+  // A write failed: the document did not reach the scheduler whole.
+  bool Failed() const { return failed_; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    if (failed_ || cups_.writeRequestData(CUPS_HTTP_DEFAULT, data, static_cast<std::size_t>(size)) !=
+                       HTTP_STATUS_CONTINUE) {
+      failed_ = true;
+      return -1;
+    }
+    return size;
+  }
+
+ private:
+  const CupsCalls& cups_;
+  bool failed_ = false;
+};
+
 struct DestinationDeleter {
   void operator()(cups_dest_t* dest) const { Cups()->freeDests(1, dest); }
 };
@@ -72,33 +117,30 @@ struct InfoDeleter {
 
 }  // namespace
 
-QByteArray QtPrinter::RenderPdf(const std::u16string& text, const QPageLayout& layout) {
-  QByteArray pdf;
-  QBuffer buffer(&pdf);
-  buffer.open(QIODevice::WriteOnly);
-  QPdfWriter writer(&buffer);
+bool QtPrinter::RenderPdf(std::u16string_view text, const QPageLayout& layout, QIODevice* out) {
+  QPdfWriter writer(out);
   writer.setTitle(QString::fromLatin1(kJobTitle));
   writer.setCreator(QString::fromLatin1(kJobTitle));
   writer.setPageLayout(layout);
 
   QPainter painter;
-  if (!painter.begin(&writer)) return {};
+  if (!painter.begin(&writer)) return false;
   const QFontMetricsF metrics(painter.font(), &writer);
   const qreal pageHeight = writer.pageLayout().paintRectPixels(writer.resolution()).height();
   qreal y = 0;
-  const QStringList lines = MemoToEditorText(text).split(QLatin1Char('\n'));
-  // The text ends with a line end, which starts no line of its own.
-  const qsizetype count = lines.size() - (lines.size() > 1 && lines.back().isEmpty() ? 1 : 0);
-  for (qsizetype i = 0; i < count; ++i) {
+  bool drawn = true;
+  // Line by line from the memo itself: no copy of the whole text. A line end
+  // at the end of the text starts no line of its own.
+  ForEachLine(text, [&](std::u16string_view line) {
     if (y > 0 && y + metrics.height() > pageHeight) {
-      if (!writer.newPage()) return {};
+      drawn = writer.newPage();
       y = 0;
     }
-    painter.drawText(QPointF(0, y + metrics.ascent()), lines[i]);
+    painter.drawText(QPointF(0, y + metrics.ascent()), ToQt(line));
     y += metrics.lineSpacing();
-  }
-  if (!painter.end()) return {};
-  return pdf;
+    return drawn;
+  });
+  return painter.end() && drawn;
 }
 
 bool QtPrinter::PrintDocument(const std::u16string& text) {
@@ -108,17 +150,14 @@ bool QtPrinter::PrintDocument(const std::u16string& text) {
       cups->getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
   if (!dest) return false;
 
-  // The destination's own page size and margins.
-  const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromLocal8Bit(dest->name));
-  const QPrinter pagePrinter(info, QPrinter::HighResolution);
-  const QByteArray pdf = RenderPdf(text, pagePrinter.pageLayout());
-  if (pdf.isEmpty()) return false;
-
   // The scheduler takes the job, for its own queues as for the printers it
   // found on the network.
   http_t* const http = CUPS_HTTP_DEFAULT;
   std::unique_ptr<cups_dinfo_t, InfoDeleter> destInfo(cups->copyDestInfo(http, dest.get()));
   if (!destInfo) return false;
+  // Asked before the job starts: while the document is sent, the connection
+  // carries nothing else.
+  const QPageLayout layout = PageLayoutOf(*cups, dest.get(), destInfo.get());
   int job = 0;
   if (!Succeeded(cups->createDestJob(http, dest.get(), destInfo.get(), &job, kJobTitle, 0, nullptr)))
     return false;
@@ -127,8 +166,10 @@ bool QtPrinter::PrintDocument(const std::u16string& text) {
     cups->cancelDestJob(http, dest.get(), job);
     return false;
   }
-  const bool sent = cups->writeRequestData(http, pdf.constData(), static_cast<std::size_t>(pdf.size())) ==
-                    HTTP_STATUS_CONTINUE;
+  // The document goes to the scheduler as it is drawn: it is never held
+  // whole. A drawing that fails part-way cancels the job.
+  CupsRequestBody body(*cups);
+  const bool sent = RenderPdf(text, layout, &body) && !body.Failed();
   const bool finished = Succeeded(cups->finishDestDocument(http, dest.get(), destInfo.get()));
   if (sent && finished) return true;
   cups->cancelDestJob(http, dest.get(), job);
