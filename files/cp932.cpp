@@ -7,79 +7,105 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace mivona {
 namespace {
 
-// iconv is the authority on code page 932. Asking it one character at a time
-// is slow on long texts, so its answers for every code are asked once and
-// kept in two tables.
-class Cp932Tables {
+constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+class Iconv {
  public:
-  static const Cp932Tables& Get() {
-    static const std::unique_ptr<Cp932Tables> tables(new Cp932Tables);
-    return *tables;
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+  }
+  ~Iconv() { iconv_close(cd_); }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+  // Converts the whole input; returns the output size, or -1 for an error.
+  int Convert(const void* input, std::size_t size, void* output, std::size_t room) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* in = static_cast<char*>(const_cast<void*>(input));
+    char* out = static_cast<char*>(output);
+    const std::size_t result = iconv(cd_, &in, &size, &out, &room);
+    if (result == static_cast<std::size_t>(-1) || size != 0) return -1;
+    return static_cast<int>(out - static_cast<char*>(output));
   }
 
-  static constexpr char16_t kInvalid = 0xFFFF;      // no character of code page 932 decodes to it
-  static constexpr std::uint16_t kNoCode = 0xFFFF;  // 0xFF is no lead byte
+ private:
+  iconv_t cd_;
+};
+
+// iconv is the authority on code page 932. Asking it one character at a time
+// is slow on long texts, so its answers for every code are asked once and
+// kept in tables: one for each way, each made when first needed (a program
+// that only reads never makes the other).
+class DecodeTable {
+ public:
+  static const DecodeTable& Get() {
+    static const std::unique_ptr<DecodeTable> table(new DecodeTable);
+    return *table;
+  }
+
+  static constexpr char16_t kInvalid = 0xFFFF;  // no character of code page 932 decodes to it
 
   std::array<char16_t, 256> single;  // a byte alone, or kInvalid
-  std::array<bool, 256> lead;        // the byte starts a two-byte code
-  std::array<char16_t, 65536> pair;  // lead << 8 | trail, or kInvalid
-  // UTF-16 unit → byte (< 0x100) or lead << 8 | trail, or kNoCode (so for
-  // every surrogate: code page 932 has nothing outside the basic plane)
-  std::array<std::uint16_t, 65536> code;
+  // A lead byte's row of trail bytes in pairs, counted from 1; 0 for a byte
+  // that leads no two-byte code.
+  std::array<std::uint8_t, 256> row;
+  std::vector<char16_t> pairs;  // (row - 1) << 8 | trail, or kInvalid
+
+  char16_t Pair(unsigned char lead, unsigned char trail) const {
+    return pairs[static_cast<std::size_t>(row[lead] - 1) << 8 | trail];
+  }
 
  private:
-  static constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-
-  class Iconv {
-   public:
-    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-      if (cd_ == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-    }
-    ~Iconv() { iconv_close(cd_); }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-    // Converts the whole input; returns the output size, or -1 for an error.
-    int Convert(const void* input, std::size_t size, void* output, std::size_t room) {
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-      char* in = static_cast<char*>(const_cast<void*>(input));
-      char* out = static_cast<char*>(output);
-      const std::size_t result = iconv(cd_, &in, &size, &out, &room);
-      if (result == static_cast<std::size_t>(-1) || size != 0) return -1;
-      return static_cast<int>(out - static_cast<char*>(output));
-    }
-
-   private:
-    iconv_t cd_;
-  };
-
-  Cp932Tables() {
+  DecodeTable() {
     single.fill(kInvalid);
-    lead.fill(false);
-    pair.fill(kInvalid);
-    code.fill(kNoCode);
-
+    row.fill(0);
     Iconv decode(kUtf16, "CP932");
     char16_t out[4];
+    std::array<char16_t, 256> trails;
     for (unsigned b = 0; b < 256; ++b) {
       const unsigned char in = static_cast<unsigned char>(b);
       if (decode.Convert(&in, 1, out, sizeof out) == 2) {
         single[b] = out[0];
         continue;
       }
+      bool leads = false;
+      trails.fill(kInvalid);
       for (unsigned t = 0; t < 256; ++t) {
         const unsigned char twoBytes[2] = {static_cast<unsigned char>(b), static_cast<unsigned char>(t)};
         if (decode.Convert(twoBytes, 2, out, sizeof out) == 2) {
-          pair[b << 8 | t] = out[0];
-          lead[b] = true;
+          trails[t] = out[0];
+          leads = true;
         }
       }
+      if (!leads) continue;
+      pairs.insert(pairs.end(), trails.begin(), trails.end());
+      row[b] = static_cast<std::uint8_t>(pairs.size() / 256);
     }
+  }
+};
 
+class EncodeTable {
+ public:
+  static const EncodeTable& Get() {
+    static const std::unique_ptr<EncodeTable> table(new EncodeTable);
+    return *table;
+  }
+
+  static constexpr std::uint16_t kNoCode = 0xFFFF;  // 0xFF is no lead byte
+
+  // UTF-16 unit → byte (< 0x100) or lead << 8 | trail, or kNoCode (so for
+  // every surrogate: code page 932 has nothing outside the basic plane)
+  std::array<std::uint16_t, 65536> code;
+
+ private:
+  EncodeTable() {
+    code.fill(kNoCode);
     Iconv encode("CP932", kUtf16);
     unsigned char bytes[4];
     for (unsigned c = 0; c < 65536; ++c) {
@@ -113,17 +139,17 @@ namespace {
 // Hands each decoded unit to put, and returns how many there were.
 template <typename Put>
 std::size_t Decode(std::string_view bytes, Put put) {
-  const Cp932Tables& t = Cp932Tables::Get();
+  const DecodeTable& t = DecodeTable::Get();
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
   std::size_t units = 0;
   for (std::size_t i = 0; i < size; ++units) {
     const unsigned char b = in[i];
-    if (t.single[b] != Cp932Tables::kInvalid) {
+    if (t.single[b] != DecodeTable::kInvalid) {
       put(t.single[b]);
       ++i;
-    } else if (t.lead[b] && i + 1 < size && t.pair[b << 8 | in[i + 1]] != Cp932Tables::kInvalid) {
-      put(t.pair[b << 8 | in[i + 1]]);
+    } else if (t.row[b] && i + 1 < size && t.Pair(b, in[i + 1]) != DecodeTable::kInvalid) {
+      put(t.Pair(b, in[i + 1]));
       i += 2;
     } else {
       // A bad byte, or a lead byte whose trail is bad or missing: one U+FFFD
@@ -156,13 +182,13 @@ std::string EncodeCp932(std::u16string_view text) {
 }
 
 void AppendCp932(std::u16string_view text, std::string& bytes) {
-  const Cp932Tables& t = Cp932Tables::Get();
+  const EncodeTable& t = EncodeTable::Get();
   std::size_t out = bytes.size();
   bytes.resize(out + text.size() * 2);
   for (std::size_t i = 0; i < text.size();) {
     const char16_t c = text[i];
     const std::uint16_t code = t.code[c];
-    if (code == Cp932Tables::kNoCode) {
+    if (code == EncodeTable::kNoCode) {
       bytes[out++] = '?';
       i += CharacterLength(text, i);
       continue;
@@ -175,12 +201,12 @@ void AppendCp932(std::u16string_view text, std::string& bytes) {
 }
 
 std::u16string UnencodableCharacters(std::u16string_view text, std::size_t limit) {
-  const Cp932Tables& t = Cp932Tables::Get();
+  const EncodeTable& t = EncodeTable::Get();
   std::u16string found;
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size() && count < limit;) {
     const std::size_t length = CharacterLength(text, i);
-    if (t.code[text[i]] == Cp932Tables::kNoCode) {
+    if (t.code[text[i]] == EncodeTable::kNoCode) {
       const std::u16string_view ch = text.substr(i, length);
       bool seen = false;
       for (std::size_t k = 0; k < found.size() && !seen; k += CharacterLength(found, k))
