@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "ui/combo_accessible.h"
-#include "ui/design_font.h"
 #include "ui/main_window.h"
 #include "ui/qt_clock.h"
 #include "ui/qt_dialogs.h"
@@ -27,9 +26,9 @@ void PrepareApplication(QApplication& app) {
   QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
   // The windows were laid out in ＭＳ Ｐゴシック 9 pt, the default font of the
   // desktop they were drawn on. Every window takes it, or its same-metrics
-  // IPA face: labels fit as drawn, and one Japanese face (2 MB once loaded)
-  // serves the splash and the windows alike.
-  app.setFont(DesignFont(9));
+  // IPA face by the substitution above: labels fit as drawn, and one
+  // Japanese face (2 MB once loaded) serves the splash and the windows alike.
+  app.setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
   InstallComboAccessible();
   auto* translator = new QTranslator(&app);
   if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
