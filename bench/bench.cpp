@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
@@ -30,9 +34,12 @@
 #include "files/cp932.h"
 #include "files/file_io.h"
 #include "files/history_file.h"
+#include "files/recovery_journal.h"
 #include "start_process.h"
+#include "ui/application.h"
 #include "ui/main_window.h"
 #include "ui/memo_editor.h"
+#include "ui/qt_printer.h"
 #include "ui/qt_text.h"
 
 extern char** environ;
@@ -91,6 +98,16 @@ void Report(const std::string& name, double measured, double baseline, double ta
                unit);
 }
 
+// Each case finds its folder as a first start does: a recovery journal that
+// an earlier case left (a memo typed into, phrases recorded) would be
+// restored, and measured with it.
+void ForgetJournal(const fs::path& folder) { fs::remove(folder / kJournalFileName); }
+
+Started StartMivona(const fs::path& folder, int idleSeconds = 0) {
+  ForgetJournal(folder);
+  return StartAndWait(MIVONA_PROGRAM, folder, 634, idleSeconds);
+}
+
 testing::FakeDialogs QuietYes() {
   testing::FakeDialogs dialogs(kYes);
   dialogs.recordShown = false;
@@ -113,18 +130,20 @@ std::string Utf16Bytes(const std::u16string& text) {
 }
 
 // A main window working in folder, as the program makes it, with its memo
-// read from memoFile (when given) through the open command.
+// read from memoFile (when given) through the open command, printing on
+// printer (when given) or a fake.
 struct RealWindow {
   // Every question answered Yes, and none of them kept: the window answers thousands.
   testing::FakeDialogs dialogs = QuietYes();
   testing::FixedClock clock;
-  testing::FakePrinter printer;
+  testing::FakePrinter fakePrinter;
   MemoPad pad;
   std::unique_ptr<MainWindow> window;
 
-  RealWindow(const fs::path& folder, const fs::path& memoFile) {
+  RealWindow(const fs::path& folder, const fs::path& memoFile, Printer* printer = nullptr) {
+    ForgetJournal(folder);
     fs::current_path(folder);
-    window = std::make_unique<MainWindow>(pad, dialogs, clock, printer);
+    window = std::make_unique<MainWindow>(pad, dialogs, clock, printer ? *printer : fakePrinter);
     window->Load();
     window->show();
     (void)QTest::qWaitForWindowExposed(window.get());
@@ -265,26 +284,92 @@ void Typing(const fs::path& dir) {
 void StartUp(const fs::path& dir) {
   std::vector<double> ms, baseMs, kb, baseKb;
   for (int run = 0; run < 5; ++run) {
-    const Started mivona = StartAndWait(MIVONA_PROGRAM, dir / "start-history", 634);
+    const Started mivona = StartMivona(dir / "start-history");
     const Started bare = StartAndWait(BARE_PROGRAM, dir / "empty", 634);
+    // The memory baseline shows the main window's labels and captions in a
+    // window of the size Mivona's has.
+    const Started labels =
+        StartAndWait(BARE_PROGRAM, dir / "empty", 634, 0,
+                     {"--labels", std::to_string(mivona.width), std::to_string(mivona.height)});
     ms.push_back(mivona.ms - 1500);  // the splash shows for 1500 ms by design
     baseMs.push_back(bare.ms);
     kb.push_back(mivona.peakKb);
-    baseKb.push_back(bare.peakKb);
+    baseKb.push_back(labels.peakKb);
   }
-  const Started empty = StartAndWait(MIVONA_PROGRAM, dir / "empty", 634);
+  const Started empty = StartMivona(dir / "empty");
   std::fprintf(stderr, "  (Mivona without histories: %.2f ms, %.2f MiB)\n", empty.ms - 1500,
                empty.peakKb / 1024);
-  std::vector<double> textKb;
-  for (int run = 0; run < 3; ++run)
-    textKb.push_back(StartAndWait(BARE_PROGRAM, dir / "empty", 634, 0, "--text").peakKb);
-  std::fprintf(stderr, "  (a bare window showing one line of Japanese: %.2f MiB)\n", Median(textKb) / 1024);
   Report("startup", Median(ms), Median(baseMs), 1.5);
-  Report("startup-memory", Median(kb) / 1024, Median(baseKb) / 1024, 1.5, "MiB");
+  Report("startup-memory", Median(kb) / 1024, Median(baseKb) / 1024, 1.3, "MiB");
+}
+
+// What the program holds for its histories once they are loaded: the program
+// with 7 × 100,000 entries less the program with none, resident after the
+// window showed and at the peak on the way there, against the entries' text
+// in UTF-16 and 16 bytes an entry.
+void HistoryMemory(const fs::path& dir) {
+  const PhraseLists lists = ParsePhraseHistory(ReadRegularFile((dir / "history-100k.dat").string()).bytes);
+  double textBytes = 0;
+  for (const auto& list : lists)
+    for (const auto& entry : list) textBytes += 2.0 * static_cast<double>(entry.size()) + 16;
+  std::vector<double> rss, peak, emptyRss, emptyPeak;
+  for (int run = 0; run < 3; ++run) {
+    const Started full = StartMivona(dir / "big-history");
+    const Started none = StartMivona(dir / "empty");
+    rss.push_back(full.rssKb);
+    peak.push_back(full.peakKb);
+    emptyRss.push_back(none.rssKb);
+    emptyPeak.push_back(none.peakKb);
+  }
+  const double baselineMiB = textBytes / (1 << 20);
+  Report("history-memory", (Median(rss) - Median(emptyRss)) / 1024, baselineMiB, 1.5, "MiB");
+  Report("history-peak", (Median(peak) - Median(emptyPeak)) / 1024, baselineMiB, 1.5, "MiB");
+}
+
+// The bare program's printing: the lines drawn with QPainter on the default
+// printer's pages, a new page when the next line would not fit.
+void DrawOnPrinter(const QStringList& lines) {
+  QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+  printer.setDocName(QStringLiteral("Bare"));
+  QPainter painter;
+  if (!painter.begin(&printer)) throw std::runtime_error("the bare program cannot print");
+  const QFontMetricsF metrics(painter.font(), &printer);
+  const qreal pageHeight = printer.pageLayout().paintRectPixels(printer.resolution()).height();
+  qreal y = 0;
+  for (const QString& line : lines) {
+    if (y > 0 && y + metrics.height() > pageHeight) {
+      printer.newPage();
+      y = 0;
+    }
+    painter.drawText(QPointF(0, y + metrics.ascent()), line);
+    y += metrics.lineSpacing();
+  }
+  if (!painter.end()) throw std::runtime_error("the bare program's job was not taken");
+}
+
+// The 5 MB memo printed from the window, from the question's Yes (answered
+// at once) to the job handed to CUPS. Needs a default print queue, which
+// scripts/bench starts.
+void Print(const fs::path& dir) {
+  if (QPrinterInfo::defaultPrinterName().isEmpty()) {
+    std::fprintf(stderr, "  print: skipped, there is no default print queue\n");
+    return;
+  }
+  QtPrinter printer;
+  RealWindow real(dir / "empty", dir / "memo-5mb.txt", &printer);
+  const QStringList lines = MemoToEditorText(real.pad.memo.Text()).split(QLatin1Char('\n'));
+  std::fprintf(stderr, "  (printing %lld lines)\n", static_cast<long long>(lines.size()));
+  std::vector<double> measured, base;
+  for (int run = 0; run < 3; ++run) {
+    measured.push_back(TimeMs([&] { real.Click("btnPrint"); }));
+    if (real.pad.lastAnswer != 0) throw std::runtime_error("printing failed");
+    base.push_back(TimeMs([&] { DrawOnPrinter(lines); }));
+  }
+  Report("print", Median(measured), Median(base), 1.5);
 }
 
 void Idle(const fs::path& dir) {
-  const Started idle = StartAndWait(MIVONA_PROGRAM, dir / "start-history", 634, 60);
+  const Started idle = StartMivona(dir / "start-history", 60);
   results.push_back({"idle-cpu", idle.idleCpu, 1.0, 0.01});
   std::fprintf(stderr, "  %-16s %.3f%% of one core over 60 s\n", "idle-cpu", idle.idleCpu * 100);
 }
@@ -321,6 +406,7 @@ int main(int argc, char* argv[]) {
   };
   Generate(dir);
   QApplication app(argc, argv);
+  mivona::PrepareApplication(app);  // the program's fonts and texts
   if (wanted("history")) HistoryLoadAndSave(dir);
   if (wanted("memo-open")) MemoOpen(dir);
   if (wanted("add-message"))
@@ -332,7 +418,9 @@ int main(int argc, char* argv[]) {
       return lists;
     }());
   if (wanted("typing")) Typing(dir);
+  if (wanted("print")) Print(dir);
   if (wanted("startup")) StartUp(dir);
+  if (wanted("history-memory")) HistoryMemory(dir);
   if (wanted("idle")) Idle(dir);
 
   int failed = 0;

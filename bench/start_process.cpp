@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -59,7 +60,7 @@ double CpuSeconds(pid_t pid) {
 }  // namespace
 
 Started StartAndWait(const std::string& program, const fs::path& folder, int minWidth, int idleSeconds,
-                     const char* argument) {
+                     const std::vector<std::string>& arguments) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) throw std::runtime_error("no X display");
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
@@ -70,10 +71,12 @@ Started StartAndWait(const std::string& program, const fs::path& folder, int min
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const fs::path old = fs::current_path();
   fs::current_path(folder);
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument), nullptr};
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = 0;
   const auto start = Clock::now();
-  posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   fs::current_path(old);
 
   Started started;
@@ -82,7 +85,11 @@ Started StartAndWait(const std::string& program, const fs::path& folder, int min
     XNextEvent(display, &event);
     if (event.type != MapNotify) continue;
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, event.xmap.window, &attributes) && attributes.width >= minWidth) break;
+    if (XGetWindowAttributes(display, event.xmap.window, &attributes) && attributes.width >= minWidth) {
+      started.width = attributes.width;
+      started.height = attributes.height;
+      break;
+    }
   }
   started.ms = Ms(Clock::now() - start);
   if (idleSeconds > 0) {
@@ -94,6 +101,7 @@ Started StartAndWait(const std::string& program, const fs::path& folder, int min
   // The peak by the time the window has been drawn, fonts and all.
   if (idleSeconds == 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
   started.peakKb = static_cast<double>(ProcField(pid, "VmHWM:"));
+  started.rssKb = static_cast<double>(ProcField(pid, "VmRSS:"));
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   posix_spawn_file_actions_destroy(&actions);
