@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -520,6 +521,99 @@ bool DropOnto(MemoEditor* memo, const QMimeData& mime) {
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(memo->viewport(), &drop);
   return enter.isAccepted() && drop.isAccepted();
+}
+
+// What a paste may find on the clipboard besides text. With no owner, X11
+// hands over mime data without any format; an owner that goes away between
+// listing its formats and sending one leaves formats that hold nothing.
+class FormatsWithoutData : public QMimeData {
+ public:
+  QStringList formats() const override { return {"text/plain", "text/html"}; }
+
+ protected:
+  QVariant retrieveData(const QString&, QMetaType) const override { return {}; }
+};
+
+TEST_F(MainWindowTest, PastingNothingOrNoTextLeavesEveryFieldAsItWas) {
+  testing::WriteBytes(dir / "Readme.txt", "help\r\n");
+  window->findChild<QAction*>("meiHelp")->trigger();
+  auto* help = window->findChild<HelpWindow*>("Helper");
+  ASSERT_NE(help, nullptr);
+  std::vector<QWidget*> fields{help->findChild<QPlainTextEdit*>("txtHelp"), Find("txtTextHyouji"),
+                               Find("txtFileName"), Find("txtDate")};
+  for (const char* slot : {"cmbWho", "cmbWho2", "cmbNotes", "cmbWhat", "cmbWhich", "cmbDoing", "cmbTel"})
+    fields.push_back(Find<QComboBox>(slot)->lineEdit());
+  auto textOf = [](QWidget* field) {
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(field)) return edit->toPlainText();
+    return qobject_cast<QLineEdit*>(field)->text();
+  };
+  auto toEnd = [](QWidget* field) {
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(field))
+      edit->moveCursor(QTextCursor::End);
+    else
+      qobject_cast<QLineEdit*>(field)->end(false);
+  };
+  auto restore = [](QWidget* field, const QString& text) {
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(field))
+      edit->setPlainText(text);
+    else
+      qobject_cast<QLineEdit*>(field)->setText(text);
+  };
+
+  struct Clip {
+    const char* name;
+    std::function<QMimeData*()> make;  // null: the clipboard is cleared
+    QString pastes;
+  };
+  const std::vector<Clip> clips{
+      {"no owner", [] { return new QMimeData; }, ""},
+      {"cleared", nullptr, ""},
+      {"image only",
+       [] {
+         auto* mime = new QMimeData;
+         mime->setImageData(QImage(8, 8, QImage::Format_RGB32));
+         return mime;
+       },
+       ""},
+      {"rich text only",
+       [] {
+         auto* mime = new QMimeData;
+         mime->setHtml("<b>太字</b>");
+         return mime;
+       },
+       ""},
+      {"owner gone after listing", [] { return new FormatsWithoutData; }, ""},
+      // The keys do reach the fields: text is pasted.
+      {"text",
+       [] {
+         auto* mime = new QMimeData;
+         mime->setText("貼付");
+         return mime;
+       },
+       "貼付"},
+  };
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_V, Qt::ControlModifier},
+                                                            {Qt::Key_Insert, Qt::ShiftModifier}};
+  for (const Clip& clip : clips) {
+    for (const auto& [key, modifiers] : keys) {
+      for (QWidget* field : fields) {
+        if (clip.make)
+          QApplication::clipboard()->setMimeData(clip.make());
+        else
+          QApplication::clipboard()->clear();
+        const QString before = textOf(field);
+        field->setFocus();
+        toEnd(field);
+        QTest::keyClick(field, key, modifiers);
+        const QString name =
+            field->objectName().isEmpty() ? field->parentWidget()->objectName() : field->objectName();
+        EXPECT_EQ(textOf(field), before + clip.pastes) << clip.name << " into " << name.toStdString();
+        restore(field, before);
+      }
+    }
+  }
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(MainWindowTest, DateDropAppendsOnANewLine) {

@@ -14,7 +14,7 @@ HelpWindow::HelpWindow(Dialogs& dialogs, QWidget* owner) : QDialog(owner) {
   FixDialog(this, "Helper", QStringLiteral("ﾍﾙﾌﾟ"), 6525, 4410);
   setWindowIcon(ProgramIcon());
   setModal(false);
-  text_ = Place(new QPlainTextEdit(this), "txtHelp", 240, 120, 6015, 3495);
+  text_ = Place(new PlainTextEdit(this), "txtHelp", 240, 120, 6015, 3495);
   text_->setLineWrapMode(QPlainTextEdit::NoWrap);
   text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QDialog>
-#include <QPlainTextEdit>
 #include <QWidget>
 
 #include "core/dialogs.h"
+#include "ui/plain_text_edit.h"
 
 namespace mivona {
 
@@ -19,7 +19,7 @@ class HelpWindow : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QPlainTextEdit* text_;
+  PlainTextEdit* text_;
   bool centred_ = false;
 };
 
