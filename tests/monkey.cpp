@@ -1,0 +1,1070 @@
+// Random use of the real program. Starts it under a private Xvfb in a scratch
+// folder, the only place it may write, and performs seeded random actions on
+// its controls: clicks on them and between them, right and middle clicks,
+// typing, the clipboard keys, menus by their access keys, the help and
+// version windows, boxes answered at random, the clipboard offered by another
+// owner or by none. Whenever the program ends normally it checks the files
+// and starts it again. Any other end, or a program that stops answering,
+// fails the run with the seed and the actions since the last start.
+//
+//   monkey --program PATH --readme PATH [--actions N] [--seed S] [--work DIR] [--verbose]
+//
+// Exit status: 0 all well, 1 a fault found, 77 no X server or no way to keep
+// the program's writes inside the scratch folder.
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "monkey_sandbox.h"
+#include "monkey_x11.h"
+
+namespace mivona::monkey {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kClientHeight = 428;  // the main window's client area, below the menu bar
+constexpr int kAnswerMs = 60000;    // longer than this without answering a ping is a hang
+
+struct Rect {
+  int x, y, width, height;
+};
+
+enum class Kind { kButton, kText, kCombo, kList, kCheck, kDate, kDrives };
+
+struct Control {
+  const char* name;
+  Rect rect;
+  Kind kind;
+  int weight = 1;  // how often a click picks it
+};
+
+// The main window's controls, in pixels inside the client area.
+const std::vector<Control> kMainControls = {
+    {"objDriveBox", {8, 24, 129, 20}, Kind::kDrives},
+    {"objDirBox", {8, 64, 129, 62}, Kind::kList},
+    {"objFileBox", {8, 144, 129, 174}, Kind::kList, 3},
+    {"btnOpen", {16, 328, 105, 25}, Kind::kButton, 2},
+    {"btnSave", {16, 360, 105, 25}, Kind::kButton, 4},
+    {"btnFileEnable", {16, 392, 105, 25}, Kind::kButton, 3},
+    {"txtTextHyouji", {144, 24, 321, 321}, Kind::kText},
+    {"txtFileName", {144, 368, 241, 18}, Kind::kText},
+    {"btnPrint", {136, 392, 105, 25}, Kind::kButton},
+    {"btnClear", {296, 392, 105, 25}, Kind::kButton},
+    {"btnInput", {408, 392, 105, 25}, Kind::kButton, 2},
+    {"txtDate", {496, 24, 129, 18}, Kind::kDate},
+    {"cmbWho", {496, 64, 129, 20}, Kind::kCombo},
+    {"cmbWho2", {496, 104, 129, 20}, Kind::kCombo},
+    {"cmbNotes", {496, 152, 129, 20}, Kind::kCombo},
+    {"cmbWhat", {496, 192, 129, 20}, Kind::kCombo},
+    {"cmbWhich", {496, 240, 129, 20}, Kind::kCombo},
+    {"cmbDoing", {496, 280, 129, 20}, Kind::kCombo},
+    {"cmbTel", {496, 328, 129, 20}, Kind::kCombo},
+    {"chkSelect(0)", {472, 24, 17, 17}, Kind::kCheck},
+    {"chkSelect(1)", {472, 64, 17, 17}, Kind::kCheck},
+    {"chkSelect(2)", {472, 104, 17, 17}, Kind::kCheck},
+    {"chkSelect(3)", {472, 152, 17, 17}, Kind::kCheck},
+    {"chkSelect(4)", {472, 192, 17, 17}, Kind::kCheck},
+    {"chkSelect(5)", {472, 240, 17, 17}, Kind::kCheck},
+    {"chkSelect(6)", {472, 280, 17, 17}, Kind::kCheck},
+    {"chkSelect(7)", {472, 328, 17, 17}, Kind::kCheck},
+    {"btnCheck", {408, 360, 105, 25}, Kind::kButton},
+    {"btnNew", {520, 360, 105, 25}, Kind::kButton},
+    {"btnExit", {520, 392, 105, 25}, Kind::kButton},
+};
+const std::vector<Control> kHelpControls = {
+    {"txtHelp", {16, 8, 401, 233}, Kind::kText},
+    {"cmdExit", {176, 256, 81, 25}, Kind::kButton},
+};
+
+const char kHelpTitle[] = "ﾍﾙﾌﾟ";
+
+// What may be typed: ASCII, Japanese in and out of code page 932's special
+// rows, and characters that code page 932 does not have at all.
+const std::u32string kTypable = U"abcxyzABC0123456789 ,./-:()田中様鈴木電話折返しお願いしますｱｲｳ①髙～é€😀";
+
+struct ClipboardOffer {
+  const char* name;
+  X11::Offer offer;
+};
+
+std::string Utf8(const std::u32string& text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+X11::Offer TextOffer(const std::string& utf8) {
+  return {{{"UTF8_STRING", utf8}, {"text/plain;charset=utf-8", utf8}}, false};
+}
+
+// The bytes do not matter: nothing the program has takes an image.
+const char kPngBytes[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0";
+const std::string kPng(kPngBytes, sizeof kPngBytes - 1);
+
+std::vector<ClipboardOffer> ClipboardOffers() {
+  std::string many;
+  for (int i = 0; i < 12000; ++i) many += "あ";
+  return {
+      {"text 田中様よりお電話", TextOffer("田中様よりお電話")},
+      {"text with LF line ends", TextOffer("折り返し\nお願いします\n")},
+      {"text with CR LF line ends", TextOffer("a\r\nb\r\n")},
+      {"12,000 characters of text", TextOffer(many)},
+      {"text outside code page 932", TextOffer("①髙～ｱ😀é€\xe2\x80\xa8x")},
+      {"text that is one comma", TextOffer(",")},
+      {"empty text", TextOffer("")},
+      {"rich text only", {{{"text/html", "<b>太字</b>"}}, false}},
+      {"an image only", {{{"image/png", kPng}}, false}},
+      {"Markdown and text", {{{"text/markdown", "**太字**"}, {"UTF8_STRING", "太字"}}, false}},
+      {"an owner that answers nothing", {{{"UTF8_STRING", "x"}}, true}},
+  };
+}
+
+// A seeded random source whose sequence does not depend on the library.
+// Each action draws from its own, made from the seed and the action's
+// number: a box that opens a moment later in a replay changes that one
+// action, not every action after it.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : engine_(seed) {}
+  static Random ForAction(std::uint64_t seed, long action) {
+    // SplitMix64 spreads neighbouring seeds apart.
+    std::uint64_t z = seed + 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(action + 1);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return Random(z ^ (z >> 31));
+  }
+  int Index(int n) { return static_cast<int>(engine_() % static_cast<std::uint64_t>(n)); }
+  bool Chance(int percent) { return Index(100) < percent; }
+  const struct Control& PickControl(const std::vector<struct Control>& controls) {
+    int total = 0;
+    for (const auto& c : controls) total += c.weight;
+    int pick = Index(total);
+    for (const auto& c : controls) {
+      if (pick < c.weight) return c;
+      pick -= c.weight;
+    }
+    return controls.back();
+  }
+  template <typename T>
+  const T& Pick(const std::vector<T>& items) {
+    return items[static_cast<std::size_t>(Index(static_cast<int>(items.size())))];
+  }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+long waitedMs = 0;  // for the summary: time spent waiting out the toolkit's timers
+
+void WaitOut(int ms) {
+  waitedMs += ms;
+  Pause(ms);
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// True when bytes decode as code page 932 from start to end.
+bool DecodesAsCp932(const std::string& bytes, std::string* where) {
+  iconv_t cd = iconv_open("UTF-16LE", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    *where = "iconv has no CP932";
+    return false;
+  }
+  std::string in = bytes;
+  char* inPtr = in.data();
+  std::size_t inLeft = in.size();
+  std::vector<char> out(in.size() * 2 + 16);
+  char* outPtr = out.data();
+  std::size_t outLeft = out.size();
+  const bool ok =
+      iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
+  iconv_close(cd);
+  if (!ok) *where = "byte " + std::to_string(in.size() - inLeft);
+  return ok;
+}
+
+struct Options {
+  std::string program;
+  std::string readme;
+  long actions = 3000;
+  std::uint64_t seed = 1;
+  std::string work;
+  bool verbose = false;
+};
+
+// The private X server.
+class Xvfb {
+ public:
+  bool Start(std::string* display, std::string* why) {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], 3);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 2);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) {
+      *why = "Xvfb did not start";
+      return false;
+    }
+    *display = ":" + number;
+    return true;
+  }
+  bool Alive() { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class Monkey {
+ public:
+  explicit Monkey(Options options) : options_(std::move(options)), random_(options_.seed) {}
+  int Run();
+
+ private:
+  struct Scene {
+    std::optional<TopWindow> main, help;
+    std::vector<TopWindow> dialogs, popups;
+    Window focus = 0;
+  };
+
+  bool PrepareWork(std::string* why);
+  bool StartProgram();
+  // Waits for the program to end by itself within ms; true once it has.
+  bool WaitForEnd(int ms);
+  bool ProgramAlive();
+  Scene Look();
+  // Waits until the program has handled everything sent so far. False when
+  // it ended (ended_ is set) or stopped answering (a fault is recorded).
+  bool Settle();
+  // Lets the toolkit's short timers run out first (the 100 ms of a window
+  // that lost the focus, a message box's answer, a menu's flash).
+  bool SettleAfterTimers() {
+    WaitOut(120);
+    return Settle();
+  }
+  // The windows shown; with the focus, what the next action depends on.
+  std::string Windows(const Scene& scene);
+  std::string Signature(const Scene& scene);
+  void Act(const Scene& scene);
+  void ActOnDialog(const Scene& scene);
+  void ActOnPopup();
+  void ActOnWindows(const Scene& scene);
+  void ClickControl(const TopWindow& window, int top, const Control& control, int button, int count);
+  void FocusForKeys(const Scene& scene);
+  void TypeText();
+  void PressSpecialKey();
+  void PressClipboardKey();
+  void OpenMenuByAccessKey();
+  void OfferClipboard();
+  void DragDateToMemo(const TopWindow& main);
+  Rect Client(const TopWindow& main) const {
+    return {main.x, main.y + main.height - kClientHeight, 634, 428};
+  }
+  bool CheckFiles();
+  bool EndLastRun();
+  int Fail(const std::string& what);
+  void Note(const std::string& action);
+
+  Options options_;
+  Random random_;
+  Xvfb xvfb_;
+  X11 x11_;
+  std::string display_;
+  fs::path work_, scratch_, logs_;
+  std::map<fs::path, std::string> seeded_;
+  std::vector<ClipboardOffer> offers_ = ClipboardOffers();
+
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool ended_ = false;
+  std::string fault_;
+  Window main_ = 0;
+  int starts_ = 0;
+  bool timers_ = false;  // the last action may have started one of the toolkit's short timers
+  long done_ = 0;
+  long startedAfter_ = 0;
+  std::vector<std::string> sinceStart_;
+  long boxes_ = 0, filesChecked_ = 0;
+  std::chrono::steady_clock::time_point lastClick_{};
+  int lastClickX_ = -100, lastClickY_ = -100;
+};
+
+void Monkey::Note(const std::string& action) {
+  sinceStart_.push_back("#" + std::to_string(done_ + 1) + " " + action);
+  if (options_.verbose) std::cout << sinceStart_.back() << std::endl;
+}
+
+bool Monkey::PrepareWork(std::string* why) {
+  if (options_.work.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "mivona-monkey-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+      *why = "cannot make a work folder";
+      return false;
+    }
+    work_ = pattern;
+  } else {
+    work_ = fs::absolute(options_.work);
+    fs::create_directories(work_);
+  }
+  scratch_ = work_ / "scratch";
+  logs_ = work_ / "log";
+  fs::create_directories(scratch_ / "sub");
+  fs::create_directories(logs_);
+  fs::create_directories(work_ / "run");
+  fs::permissions(work_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+  fs::copy_file(options_.readme, scratch_ / "Readme.txt", fs::copy_options::overwrite_existing);
+  // Histories to pick from (田中, 鈴木 | 山田 | 見積 ...), and memo files to
+  // open: Japanese, bytes that are not code page 932, bare LF line ends.
+  WriteAll(scratch_ / "Mivona.dat",
+           "\x93\x63\x92\x86\r\n\x97\xe9\x96\xd8\r\n,\r\n\x8e\x52\x93\x63\r\n,\r\n\x8c\xa9\x90\xcf\r\n,\r\n"
+           "\x93\x64\x98\x62\r\n,\r\n,\r\n\x82\xa8\x8a\xe8\x82\xa2\r\n,\r\n03-1234-5678\r\n");
+  seeded_[scratch_ / "伝言.txt"] = "\x93\x63\x92\x86\x82\xa9\x82\xe7\r\n\x93\x64\x98\x62\r\n";
+  seeded_[scratch_ / "broken.txt"] = "ok\r\n\x82\r\n\xff\xfe\x80\xa0\r\n";
+  seeded_[scratch_ / "lf.txt"] = "one\ntwo\rthree";
+  seeded_[scratch_ / "sub" / "old.txt"] = "\x8c\xc3\x82\xa2\r\n";
+  seeded_[scratch_ / "Readme.txt"] = ReadAll(scratch_ / "Readme.txt");
+  for (const auto& [path, bytes] : seeded_) WriteAll(path, bytes);
+  return true;
+}
+
+bool Monkey::StartProgram() {
+  ++starts_;
+  startedAfter_ = done_;
+  sinceStart_.clear();
+  ended_ = false;
+  main_ = 0;
+  const std::string log = (logs_ / ("start-" + std::to_string(starts_) + ".log")).string();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    std::string why;
+    if (!EnterSandbox(scratch_.string(), &why)) {
+      std::fprintf(stderr, "sandbox: %s\n", why.c_str());
+      _exit(125);
+    }
+    if (::chdir(scratch_.c_str()) != 0) _exit(125);
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("LANG", "ja_JP.UTF-8", 1);
+    ::setenv("XDG_RUNTIME_DIR", (work_ / "run").c_str(), 1);
+    // No printer is ever reached: printing fails and says so.
+    ::setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+    ::execl(options_.program.c_str(), options_.program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The main window shows about 1.5 s after the start.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
+  while (std::chrono::steady_clock::now() < end) {
+    x11_.Pump();
+    if (!ProgramAlive()) {
+      fault_ = "the program ended before its main window showed";
+      return false;
+    }
+    for (const TopWindow& w : x11_.TopWindows())
+      if (!w.popup && w.title == "Mivona" && w.height > kClientHeight) main_ = w.id;
+    if (main_) {
+      Note("start #" + std::to_string(starts_));
+      return true;
+    }
+    Pause(20);
+  }
+  fault_ = "the main window did not show within " + std::to_string(kAnswerMs / 1000) + " s";
+  return false;
+}
+
+bool Monkey::ProgramAlive() {
+  if (pid_ <= 0) return false;
+  const pid_t r = ::waitpid(pid_, &status_, WNOHANG);
+  if (r == 0) return true;
+  pid_ = -1;
+  ended_ = true;
+  return false;
+}
+
+bool Monkey::WaitForEnd(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    x11_.Pump();
+    if (!ProgramAlive()) return true;
+    Pause(5);
+  }
+  return false;
+}
+
+Monkey::Scene Monkey::Look() {
+  Scene scene;
+  for (const TopWindow& w : x11_.TopWindows()) {
+    if (w.popup)
+      scene.popups.push_back(w);
+    else if (w.id == main_)
+      scene.main = w;
+    else if (w.title == kHelpTitle)
+      scene.help = w;
+    else
+      scene.dialogs.push_back(w);
+  }
+  scene.focus = x11_.Focus();
+  return scene;
+}
+
+bool Monkey::Settle() {
+  x11_.Sync();
+  // Twice: the first answer may come before the input ahead of it reached
+  // the widgets.
+  for (int round = 0; round < 3; ++round) {
+    if (!ProgramAlive()) return false;
+    bool mainShown = false;
+    for (const TopWindow& w : x11_.TopWindows()) mainShown = mainShown || w.id == main_;
+    if (!mainShown) {
+      // The window went away: the program is ending.
+      if (WaitForEnd(kAnswerMs)) return false;
+      fault_ = "the main window closed but the program did not end within " +
+               std::to_string(kAnswerMs / 1000) + " s";
+      return false;
+    }
+    if (!x11_.Ping(main_, kAnswerMs, [this] { return !ProgramAlive(); })) {
+      if (ended_) return false;
+      // The window may have gone between looking and pinging.
+      if (WaitForEnd(2000)) return false;
+      bool stillShown = false;
+      for (const TopWindow& w : x11_.TopWindows()) stillShown = stillShown || w.id == main_;
+      if (!stillShown && WaitForEnd(kAnswerMs)) return false;
+      fault_ = "the program did not answer for " + std::to_string(kAnswerMs / 1000) + " s";
+      return false;
+    }
+    if (round < 2) Pause(2);
+  }
+  return true;
+}
+
+void Monkey::ClickControl(const TopWindow& window, int top, const Control& control, int button, int count) {
+  const int x = window.x + control.rect.x + 1 + random_.Index(std::max(1, control.rect.width - 2));
+  const int y = window.y + top + control.rect.y + 1 + random_.Index(std::max(1, control.rect.height - 2));
+  // Two single clicks close together in time and place would be a double click.
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 1 && std::abs(x - lastClickX_) < 12 && std::abs(y - lastClickY_) < 12 &&
+      now - lastClick_ < std::chrono::milliseconds(800))
+    std::this_thread::sleep_until(lastClick_ + std::chrono::milliseconds(800));
+  const char* names[] = {"", "click", "middle click", "right click"};
+  std::string what = count == 2 ? "double click" : names[button];
+  Note(what + " " + control.name + " at (" + std::to_string(x - window.x) + "," +
+       std::to_string(y - window.y) + ")");
+  if (button == 1 && window.id != 0) x11_.SetFocus(window.id);
+  x11_.Click(x, y, button, count);
+  lastClick_ = std::chrono::steady_clock::now();
+  lastClickX_ = x;
+  lastClickY_ = y;
+}
+
+void Monkey::FocusForKeys(const Scene& scene) {
+  if (scene.help && scene.focus == scene.help->id) return;
+  if (scene.main && scene.focus == scene.main->id) return;
+  if (scene.main) x11_.SetFocus(scene.main->id);
+}
+
+void Monkey::TypeText() {
+  const int length = 1 + random_.Index(8);
+  std::u32string text;
+  for (int i = 0; i < length; ++i)
+    text += kTypable[static_cast<std::size_t>(random_.Index(static_cast<int>(kTypable.size())))];
+  Note("type \"" + Utf8(text) + "\"");
+  for (char32_t c : text) x11_.Type(c);
+}
+
+struct NamedKey {
+  const char* name;
+  KeySym key;
+  std::vector<KeySym> modifiers;
+};
+
+void Monkey::PressSpecialKey() {
+  static const std::vector<NamedKey> keys = {
+      {"Return", XK_Return, {}},
+      {"Enter", XK_KP_Enter, {}},
+      {"Shift+Return", XK_Return, {XK_Shift_L}},
+      {"Ctrl+Return", XK_Return, {XK_Control_L}},
+      {"Tab", XK_Tab, {}},
+      {"Shift+Tab", XK_ISO_Left_Tab, {XK_Shift_L}},
+      {"BackSpace", XK_BackSpace, {}},
+      {"Delete", XK_Delete, {}},
+      {"Left", XK_Left, {}},
+      {"Right", XK_Right, {}},
+      {"Up", XK_Up, {}},
+      {"Down", XK_Down, {}},
+      {"Home", XK_Home, {}},
+      {"End", XK_End, {}},
+      {"Ctrl+Home", XK_Home, {XK_Control_L}},
+      {"Ctrl+End", XK_End, {XK_Control_L}},
+      {"Shift+End", XK_End, {XK_Shift_L}},
+      {"Shift+Home", XK_Home, {XK_Shift_L}},
+      {"Shift+Left", XK_Left, {XK_Shift_L}},
+      {"Page Up", XK_Prior, {}},
+      {"Page Down", XK_Next, {}},
+      {"Escape", XK_Escape, {}},
+      {"space", XK_space, {}},
+      {"F4", XK_F4, {}},
+      {"Alt+Down", XK_Down, {XK_Alt_L}},
+      {"Menu", XK_Menu, {}},
+  };
+  const NamedKey& k = random_.Pick(keys);
+  const int times = random_.Chance(20) ? 2 + random_.Index(5) : 1;
+  Note(std::string("key ") + k.name + (times > 1 ? " x" + std::to_string(times) : ""));
+  for (int i = 0; i < times; ++i) x11_.Key(k.key, k.modifiers);
+}
+
+void Monkey::PressClipboardKey() {
+  static const std::vector<NamedKey> keys = {
+      {"Ctrl+C", XK_c, {XK_Control_L}},
+      {"Ctrl+X", XK_x, {XK_Control_L}},
+      {"Ctrl+V", XK_v, {XK_Control_L}},
+      {"Ctrl+Z", XK_z, {XK_Control_L}},
+      {"Ctrl+Shift+Z", XK_z, {XK_Control_L, XK_Shift_L}},
+      {"Ctrl+Y", XK_y, {XK_Control_L}},
+      {"Ctrl+A", XK_a, {XK_Control_L}},
+      {"Shift+Insert", XK_Insert, {XK_Shift_L}},
+      {"Ctrl+Insert", XK_Insert, {XK_Control_L}},
+      {"Shift+Delete", XK_Delete, {XK_Shift_L}},
+  };
+  const NamedKey& k = random_.Pick(keys);
+  Note(std::string("key ") + k.name);
+  x11_.Key(k.key, k.modifiers);
+}
+
+void Monkey::OpenMenuByAccessKey() {
+  struct Menu {
+    const char* name;
+    KeySym key;
+    std::vector<std::pair<const char*, KeySym>> then;
+  };
+  static const std::vector<Menu> menus = {
+      {"Alt+F",
+       XK_f,
+       {{"P", XK_p}, {"X", XK_x}, {"Escape", XK_Escape}, {"Down", XK_Down}, {"Right", XK_Right}}},
+      {"Alt+H",
+       XK_h,
+       {{"H", XK_h}, {"S", XK_s}, {"Escape", XK_Escape}, {"Down", XK_Down}, {"Left", XK_Left}}},
+  };
+  timers_ = true;
+  const Menu& menu = random_.Pick(menus);
+  const auto& [name, key] = random_.Pick(menu.then);
+  Note(std::string("menu ") + menu.name + ", " + name);
+  x11_.Key(menu.key, {XK_Alt_L});
+  // The menu opens, and takes the keyboard, before the next key is read.
+  if (!SettleAfterTimers()) return;
+  x11_.Key(key);
+}
+
+void Monkey::OfferClipboard() {
+  const bool clipboard = random_.Chance(70);
+  const char* which = clipboard ? "clipboard" : "primary selection";
+  if (random_.Chance(20)) {
+    Note(std::string(which) + ": its owner goes away");
+    x11_.Disown(clipboard);
+    return;
+  }
+  const ClipboardOffer& offer = random_.Pick(offers_);
+  Note(std::string(which) + " offered by another owner: " + offer.name);
+  x11_.Own(clipboard, offer.offer);
+}
+
+void Monkey::DragDateToMemo(const TopWindow& main) {
+  const Rect client = Client(main);
+  const int fromX = client.x + 500 + random_.Index(120), fromY = client.y + 30;
+  const int toX = client.x + 150 + random_.Index(300), toY = client.y + 30 + random_.Index(300);
+  Note("drag txtDate to txtTextHyouji at (" + std::to_string(toX - main.x) + "," +
+       std::to_string(toY - main.y) + ")");
+  x11_.SetFocus(main.id);
+  x11_.MoveTo(fromX, fromY);
+  x11_.Button(1, true);
+  if (!Settle()) return;
+  for (int step = 1; step <= 6; ++step) {
+    x11_.MoveTo(fromX + (toX - fromX) * step / 6, fromY + (toY - fromY) * step / 6);
+    Pause(15);
+  }
+  Pause(30);
+  x11_.Button(1, false);
+}
+
+void Monkey::ActOnDialog(const Scene& scene) {
+  const TopWindow& box = scene.dialogs.back();
+  ++boxes_;
+  x11_.SetFocus(box.id);
+  const std::string title = "\"" + box.title + "\"";
+  // Yes a little more often than the rest, so that files get written.
+  switch (random_.Index(10)) {
+    case 0:
+    case 1:
+    case 8:
+      Note("answer Yes (y) to " + title);
+      x11_.Key(XK_y);
+      break;
+    case 2:
+    case 3:
+      Note("answer No (n) to " + title);
+      x11_.Key(XK_n);
+      break;
+    case 4:
+    case 5:
+      Note("answer Escape to " + title);
+      x11_.Key(XK_Escape);
+      break;
+    case 6:
+      Note("answer Return to " + title);
+      x11_.Key(XK_Return);
+      break;
+    case 7:
+      Note("answer Alt+Y to " + title);
+      x11_.Key(XK_y, {XK_Alt_L});
+      break;
+    default: {
+      // Anywhere in the box: a button, or nothing.
+      const int x = box.x + random_.Index(box.width), y = box.y + random_.Index(box.height);
+      Note("click " + title + " at (" + std::to_string(x - box.x) + "," + std::to_string(y - box.y) + ")");
+      x11_.Click(x, y, 1);
+      break;
+    }
+  }
+}
+
+void Monkey::ActOnPopup() {
+  switch (random_.Index(4)) {
+    case 0:
+      Note("popup: Escape");
+      x11_.Key(XK_Escape);
+      break;
+    case 1: {
+      const int downs = random_.Index(6);
+      Note("popup: Down x" + std::to_string(downs) + ", Return");
+      for (int i = 0; i < downs; ++i) x11_.Key(XK_Down);
+      x11_.Key(XK_Return);
+      break;
+    }
+    case 2:
+      Note("popup: Up, Return");
+      x11_.Key(XK_Up);
+      x11_.Key(XK_Return);
+      break;
+    default:
+      Note("popup: Down");
+      x11_.Key(XK_Down);
+      break;
+  }
+}
+
+void Monkey::ActOnWindows(const Scene& scene) {
+  const TopWindow& main = *scene.main;
+  const int top = main.height - kClientHeight;
+  // Weights of the kinds of action, in the order of the cases below.
+  static const std::vector<int> weights = {22, 4, 3, 3, 2, 2, 1, 14, 14, 10, 3, 1, 4, 1, 1, 3, 1};
+  int total = 0;
+  for (int w : weights) total += w;
+  int pick = random_.Index(total);
+  std::size_t kind = 0;
+  while (pick >= weights[kind]) pick -= weights[kind++];
+  // The help window takes some of the actions while it is open.
+  const bool helpRoll = random_.Chance(25);
+  const bool onHelp = scene.help && helpRoll;
+  const TopWindow& window = onHelp ? *scene.help : main;
+  const int windowTop = onHelp ? 0 : top;
+  const std::vector<Control>& controls = onHelp ? kHelpControls : kMainControls;
+  switch (kind) {
+    case 0:
+      ClickControl(window, windowTop, random_.PickControl(controls), 1, 1);
+      break;
+    case 1: {
+      // Anywhere: on a control, between controls, on the labels.
+      const Control anywhere{"the window", {0, -windowTop, window.width, window.height}, Kind::kButton};
+      ClickControl(window, windowTop, anywhere, 1, 1);
+      break;
+    }
+    case 2:
+      ClickControl(window, windowTop, random_.Pick(controls), 3, 1);
+      break;
+    case 3: {
+      const Control& c = onHelp ? controls[0] : kMainControls[static_cast<std::size_t>(1 + random_.Index(2))];
+      ClickControl(window, windowTop, random_.Chance(70) ? c : random_.Pick(controls), 1, 2);
+      break;
+    }
+    case 4: {
+      std::vector<Control> texts;
+      for (const Control& c : controls)
+        if (c.kind == Kind::kText || c.kind == Kind::kCombo || c.kind == Kind::kDate) texts.push_back(c);
+      ClickControl(window, windowTop, random_.Pick(texts), 2, 1);
+      break;
+    }
+    case 5: {
+      const Control& c = random_.Pick(controls);
+      const bool up = random_.Chance(50);
+      const int x = window.x + c.rect.x + c.rect.width / 2,
+                y = window.y + windowTop + c.rect.y + c.rect.height / 2;
+      Note(std::string("wheel ") + (up ? "up" : "down") + " on " + c.name);
+      x11_.Click(x, y, up ? 4 : 5);
+      break;
+    }
+    case 6:
+      DragDateToMemo(main);
+      break;
+    case 7:
+      FocusForKeys(scene);
+      TypeText();
+      break;
+    case 8:
+      FocusForKeys(scene);
+      PressSpecialKey();
+      break;
+    case 9:
+      FocusForKeys(scene);
+      PressClipboardKey();
+      break;
+    case 10:
+      x11_.SetFocus(main.id);
+      OpenMenuByAccessKey();
+      break;
+    case 11: {
+      const int x = main.x + 4 + random_.Index(120), y = main.y + random_.Index(std::max(1, top));
+      timers_ = true;
+      Note("click the menu bar at (" + std::to_string(x - main.x) + "," + std::to_string(y - main.y) + ")");
+      x11_.SetFocus(main.id);
+      x11_.Click(x, y, 1);
+      break;
+    }
+    case 12:
+      if (scene.help) {
+        ClickControl(*scene.help, 0, random_.Pick(kHelpControls), 1, 1);
+      } else {
+        timers_ = true;
+        Note("menu Alt+H, H");
+        x11_.SetFocus(main.id);
+        x11_.Key(XK_h, {XK_Alt_L});
+        if (!SettleAfterTimers()) return;
+        x11_.Key(XK_h);
+      }
+      break;
+    case 13:
+      if (scene.help) {
+        Note("close the help window through its frame");
+        x11_.CloseThroughFrame(scene.help->id);
+      } else {
+        timers_ = true;
+        Note("menu Alt+H, S");
+        x11_.SetFocus(main.id);
+        x11_.Key(XK_h, {XK_Alt_L});
+        if (!SettleAfterTimers()) return;
+        x11_.Key(XK_s);
+      }
+      break;
+    case 14:
+      if (random_.Chance(40)) {
+        Note("close the main window through its frame");
+        x11_.CloseThroughFrame(main.id);
+      } else {
+        Note("wait for the clock");
+        Pause(1100);
+      }
+      break;
+    case 15:
+      OfferClipboard();
+      break;
+    default:
+      FocusForKeys(scene);
+      timers_ = true;
+      Note("key Alt+Y");
+      x11_.Key(XK_y, {XK_Alt_L});
+      break;
+  }
+}
+
+std::string Monkey::Windows(const Scene& scene) {
+  std::string seen;
+  for (const TopWindow& d : scene.dialogs) seen += " box \"" + d.title + "\"";
+  for (const TopWindow& p : scene.popups)
+    seen += " popup " + std::to_string(p.width) + "x" + std::to_string(p.height);
+  if (scene.help) seen += " help";
+  return seen;
+}
+
+std::string Monkey::Signature(const Scene& scene) {
+  std::string seen = Windows(scene);
+  seen += scene.focus == main_                          ? " focus main"
+          : scene.help && scene.focus == scene.help->id ? " focus help"
+                                                        : " focus other";
+  return seen;
+}
+
+void Monkey::Act(const Scene& scene) {
+  if (options_.verbose) {
+    std::cout << "  seen:" << Signature(scene) << std::endl;
+  }
+  // Message boxes answer a key after 100 ms, menus flash the chosen item for
+  // 80 ms, and a drop-down list ignores clicks for 400 ms after it opens:
+  // waiting those out keeps a replay on the same course.
+  timers_ = !scene.dialogs.empty() || !scene.popups.empty();
+  if (!scene.popups.empty()) WaitOut(450);
+  // Drawn whatever the scene, so that each draw below means the same in a
+  // replay that sees a box a moment later.
+  const bool answer = random_.Chance(85), onPopup = random_.Chance(40);
+  if (!scene.dialogs.empty() && answer)
+    ActOnDialog(scene);
+  else if (!scene.popups.empty() && onPopup)
+    ActOnPopup();
+  else
+    ActOnWindows(scene);
+}
+
+bool Monkey::CheckFiles() {
+  const fs::path history = scratch_ / "Mivona.dat";
+  if (!fs::exists(history)) {
+    fault_ = "no Mivona.dat after a normal end";
+    return false;
+  }
+  const std::string bytes = ReadAll(history);
+  std::string where;
+  if (!DecodesAsCp932(bytes, &where)) {
+    fault_ = "Mivona.dat does not decode as code page 932 at " + where;
+    return false;
+  }
+  // Seven sections: six separator lines at least (an entry that is
+  // exactly "," is written as one more).
+  if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) {
+    fault_ = "Mivona.dat does not end with CR LF";
+    return false;
+  }
+  int separators = 0;
+  for (std::size_t from = 0; from < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", from);
+    if (bytes.compare(from, end - from, ",") == 0) ++separators;
+    from = end + 2;
+  }
+  if (separators < 6) {
+    fault_ = "Mivona.dat reads back as " + std::to_string(separators + 1) + " sections, not seven";
+    return false;
+  }
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(scratch_)) {
+    if (!entry.is_regular_file() || entry.path() == history) continue;
+    const std::string memo = ReadAll(entry.path());
+    auto seeded = seeded_.find(entry.path());
+    if (seeded != seeded_.end() && seeded->second == memo) continue;
+    ++filesChecked_;
+    if (!DecodesAsCp932(memo, &where)) {
+      fault_ = "the memo file " + entry.path().string() + " does not decode as code page 932 at " + where;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Monkey::EndLastRun() {
+  // Answer what is open, then close the main window through its frame.
+  for (int i = 0; i < 20 && ProgramAlive(); ++i) {
+    Scene scene = Look();
+    if (scene.dialogs.empty() && scene.popups.empty()) break;
+    if (!scene.dialogs.empty()) x11_.SetFocus(scene.dialogs.back().id);
+    Note("finish: Escape");
+    x11_.Key(XK_Escape);
+    if (!Settle()) break;
+  }
+  if (ProgramAlive()) {
+    Note("finish: close the main window through its frame");
+    x11_.CloseThroughFrame(main_);
+    if (!WaitForEnd(kAnswerMs)) {
+      fault_ = "the program did not end after its main window was closed";
+      return false;
+    }
+  }
+  return fault_.empty();
+}
+
+int Monkey::Fail(const std::string& what) {
+  std::cout << "monkey: FAILED: " << what << "\n"
+            << "seed " << options_.seed << ", " << options_.actions << " actions; start #" << starts_
+            << " began after action " << startedAfter_ << "\n"
+            << "actions since that start:\n";
+  for (const std::string& line : sinceStart_) std::cout << "  " << line << "\n";
+  const fs::path log = logs_ / ("start-" + std::to_string(starts_) + ".log");
+  std::deque<std::string> tail;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    tail.push_back(line);
+    if (tail.size() > 80) tail.pop_front();
+  }
+  std::cout << "the program said (" << log.string() << ", last " << tail.size() << " lines):\n";
+  for (const std::string& line : tail) std::cout << "  " << line << "\n";
+  std::cout << "work folder kept: " << work_.string() << "\n"
+            << "replay: ./scripts/monkey " << options_.actions << " " << options_.seed << "\n"
+            << "     or: " << fs::path(options_.program).parent_path().string() << "/tests/monkey --program "
+            << options_.program << " --readme " << options_.readme << " --actions " << options_.actions
+            << " --seed " << options_.seed << std::endl;
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  return 1;
+}
+
+std::string DescribeEnd(int status) {
+  if (WIFSIGNALED(status)) {
+    const int sig = WTERMSIG(status);
+    return "the program was killed by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")";
+  }
+  return "the program ended with exit status " + std::to_string(WEXITSTATUS(status));
+}
+
+int Monkey::Run() {
+  std::string why;
+  if (!PrepareWork(&why)) {
+    std::cout << "monkey: " << why << std::endl;
+    return 1;
+  }
+  if (!SandboxHolds(scratch_.string(), work_.parent_path().string(), &why)) {
+    std::cout << "SKIPPED: the program's writes cannot be kept inside its scratch folder: " << why
+              << std::endl;
+    fs::remove_all(work_);
+    return 77;
+  }
+  if (!xvfb_.Start(&display_, &why) || !x11_.Open(display_, &why)) {
+    std::cout << "SKIPPED: " << why << std::endl;
+    fs::remove_all(work_);
+    return 77;
+  }
+  const auto began = std::chrono::steady_clock::now();
+  while (true) {
+    if (!StartProgram()) return Fail(fault_.empty() ? DescribeEnd(status_) : fault_);
+    while (done_ < options_.actions) {
+      Scene scene = Look();
+      if (!scene.main) {
+        if (!Settle() && !ended_) return Fail(fault_);
+        if (ended_) break;
+        continue;
+      }
+      random_ = Random::ForAction(options_.seed, done_);
+      Act(scene);
+      ++done_;
+      if (!(timers_ ? SettleAfterTimers() : Settle())) break;
+      // A window that opened, closed or took the focus starts the toolkit's
+      // 100 ms focus timer.
+      if (!timers_ && Windows(Look()) != Windows(scene) && !SettleAfterTimers()) break;
+      if (!xvfb_.Alive()) return Fail("Xvfb ended");
+    }
+    if (!fault_.empty()) return Fail(fault_);
+    if (!ended_ && done_ >= options_.actions && !EndLastRun()) return Fail(fault_);
+    if (ended_ || !ProgramAlive()) {
+      if (!WIFEXITED(status_) || WEXITSTATUS(status_) != 0) return Fail(DescribeEnd(status_));
+      if (!CheckFiles()) return Fail(fault_);
+    }
+    if (done_ >= options_.actions) break;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  std::cout << "monkey: seed " << options_.seed << ": " << done_ << " actions, " << starts_ << " starts, "
+            << boxes_ << " boxes answered, " << filesChecked_ << " memo file checks, "
+            << static_cast<int>(seconds) << " s (" << waitedMs / 1000
+            << " s of them waiting out timers): no fault" << std::endl;
+  if (options_.work.empty()) fs::remove_all(work_);
+  return 0;
+}
+
+}  // namespace
+}  // namespace mivona::monkey
+
+int main(int argc, char** argv) {
+  mivona::monkey::Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << "monkey: " << arg << " needs a value\n";
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (arg == "--program")
+      options.program = value();
+    else if (arg == "--readme")
+      options.readme = value();
+    else if (arg == "--actions")
+      options.actions = std::stol(value());
+    else if (arg == "--seed")
+      options.seed = std::stoull(value());
+    else if (arg == "--work")
+      options.work = value();
+    else if (arg == "--verbose")
+      options.verbose = true;
+    else {
+      std::cerr
+          << "usage: monkey --program PATH --readme PATH [--actions N] [--seed S] [--work DIR] [--verbose]\n";
+      return 2;
+    }
+  }
+  if (options.program.empty() || options.readme.empty()) {
+    std::cerr << "monkey: --program and --readme are needed\n";
+    return 2;
+  }
+  options.program = std::filesystem::absolute(options.program).string();
+  return mivona::monkey::Monkey(options).Run();
+}
