@@ -316,6 +316,9 @@ class Monkey {
   void ActOnWindows(const Scene& scene);
   void ClickControl(const TopWindow& window, int top, const Control& control, int button, int count);
   void FocusForKeys(const Scene& scene);
+  // A key with modifiers as a person presses it: the modifiers first, and
+  // the key once the program has seen them (Alt alone closes a menu).
+  void Chord(KeySym key, const std::vector<KeySym>& modifiers);
   void TypeText();
   void PressSpecialKey();
   void PressClipboardKey();
@@ -516,7 +519,13 @@ void Monkey::ClickControl(const TopWindow& window, int top, const Control& contr
   std::string what = count == 2 ? "double click" : names[button];
   Note(what + " " + control.name + " at (" + std::to_string(x - window.x) + "," +
        std::to_string(y - window.y) + ")");
-  if (button == 1 && window.id != 0) x11_.SetFocus(window.id);
+  // As a window manager would: the window under the pointer takes the focus.
+  if (button == 1) {
+    Window under = 0;
+    for (const TopWindow& w : x11_.TopWindows())
+      if (!w.popup && x >= w.x && x < w.x + w.width && y >= w.y && y < w.y + w.height) under = w.id;
+    if (under) x11_.SetFocus(under);
+  }
   x11_.Click(x, y, button, count);
   lastClick_ = std::chrono::steady_clock::now();
   lastClickX_ = x;
@@ -527,6 +536,15 @@ void Monkey::FocusForKeys(const Scene& scene) {
   if (scene.help && scene.focus == scene.help->id) return;
   if (scene.main && scene.focus == scene.main->id) return;
   if (scene.main) x11_.SetFocus(scene.main->id);
+}
+
+void Monkey::Chord(KeySym key, const std::vector<KeySym>& modifiers) {
+  if (!modifiers.empty()) {
+    x11_.Hold(modifiers, true);
+    Settle();
+  }
+  x11_.Key(key);
+  x11_.Hold(modifiers, false);
 }
 
 void Monkey::TypeText() {
@@ -576,7 +594,7 @@ void Monkey::PressSpecialKey() {
   const NamedKey& k = random_.Pick(keys);
   const int times = random_.Chance(20) ? 2 + random_.Index(5) : 1;
   Note(std::string("key ") + k.name + (times > 1 ? " x" + std::to_string(times) : ""));
-  for (int i = 0; i < times; ++i) x11_.Key(k.key, k.modifiers);
+  for (int i = 0; i < times; ++i) Chord(k.key, k.modifiers);
 }
 
 void Monkey::PressClipboardKey() {
@@ -594,7 +612,7 @@ void Monkey::PressClipboardKey() {
   };
   const NamedKey& k = random_.Pick(keys);
   Note(std::string("key ") + k.name);
-  x11_.Key(k.key, k.modifiers);
+  Chord(k.key, k.modifiers);
 }
 
 void Monkey::OpenMenuByAccessKey() {
@@ -615,7 +633,7 @@ void Monkey::OpenMenuByAccessKey() {
   const Menu& menu = random_.Pick(menus);
   const auto& [name, key] = random_.Pick(menu.then);
   Note(std::string("menu ") + menu.name + ", " + name);
-  x11_.Key(menu.key, {XK_Alt_L});
+  Chord(menu.key, {XK_Alt_L});
   // The menu opens, and takes the keyboard, before the next key is read.
   if (!SettleAfterTimers()) return;
   x11_.Key(key);
@@ -681,7 +699,7 @@ void Monkey::ActOnDialog(const Scene& scene) {
       break;
     case 7:
       Note("answer Alt+Y to " + title);
-      x11_.Key(XK_y, {XK_Alt_L});
+      Chord(XK_y, {XK_Alt_L});
       break;
     default: {
       // Anywhere in the box: a button, or nothing.
@@ -802,7 +820,7 @@ void Monkey::ActOnWindows(const Scene& scene) {
         timers_ = true;
         Note("menu Alt+H, H");
         x11_.SetFocus(main.id);
-        x11_.Key(XK_h, {XK_Alt_L});
+        Chord(XK_h, {XK_Alt_L});
         if (!SettleAfterTimers()) return;
         x11_.Key(XK_h);
       }
@@ -815,7 +833,7 @@ void Monkey::ActOnWindows(const Scene& scene) {
         timers_ = true;
         Note("menu Alt+H, S");
         x11_.SetFocus(main.id);
-        x11_.Key(XK_h, {XK_Alt_L});
+        Chord(XK_h, {XK_Alt_L});
         if (!SettleAfterTimers()) return;
         x11_.Key(XK_s);
       }
@@ -836,7 +854,7 @@ void Monkey::ActOnWindows(const Scene& scene) {
       FocusForKeys(scene);
       timers_ = true;
       Note("key Alt+Y");
-      x11_.Key(XK_y, {XK_Alt_L});
+      Chord(XK_y, {XK_Alt_L});
       break;
   }
 }

@@ -156,6 +156,11 @@ void X11::Key(KeySym key, const std::vector<KeySym>& modifiers) {
   XFlush(display_);
 }
 
+void X11::Hold(const std::vector<KeySym>& modifiers, bool down) {
+  for (KeySym m : modifiers) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, m), down, CurrentTime);
+  XFlush(display_);
+}
+
 void X11::Type(char32_t c) {
   // Latin-1 keysyms are the code points; the rest are 0x01000000 + code point.
   const KeySym key = c < 0x100 ? static_cast<KeySym>(c) : 0x01000000 + static_cast<KeySym>(c);

@@ -37,6 +37,8 @@ class X11 {
   void Click(int x, int y, int button, int count = 1);
   // Presses the modifiers, taps the key and lets the modifiers go.
   void Key(KeySym key, const std::vector<KeySym>& modifiers = {});
+  // Presses or lets go of modifier keys.
+  void Hold(const std::vector<KeySym>& modifiers, bool down);
   // Types one character (a Unicode code point).
   void Type(char32_t c);
   void Sync();
