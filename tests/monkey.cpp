@@ -976,9 +976,9 @@ int Monkey::Fail(const std::string& what) {
   for (const std::string& line : tail) std::cout << "  " << line << "\n";
   std::cout << "work folder kept: " << work_.string() << "\n"
             << "replay: ./scripts/monkey " << options_.actions << " " << options_.seed << "\n"
-            << "     or: " << fs::path(options_.program).parent_path().string() << "/tests/monkey --program "
-            << options_.program << " --readme " << options_.readme << " --actions " << options_.actions
-            << " --seed " << options_.seed << std::endl;
+            << "     or: " << fs::read_symlink("/proc/self/exe").string() << " --program " << options_.program
+            << " --readme " << options_.readme << " --actions " << options_.actions << " --seed "
+            << options_.seed << std::endl;
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
