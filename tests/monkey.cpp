@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -249,6 +250,7 @@ class Xvfb {
     if (::pipe(fds) != 0) return false;
     pid_ = ::fork();
     if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       ::dup2(fds[1], 3);
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 2);
@@ -404,6 +406,8 @@ bool Monkey::StartProgram() {
   const std::string log = (logs_ / ("start-" + std::to_string(starts_) + ".log")).string();
   pid_ = ::fork();
   if (pid_ == 0) {
+    // The program goes when the driver goes, however it goes.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
     ::dup2(out, 2);
