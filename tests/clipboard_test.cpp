@@ -20,7 +20,9 @@
 #include <cstring>
 #include <memory>
 
-#include "fake_dialogs.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_dialogs.h"
+#include "fakes/fake_printer.h"
 #include "qt_test_support.h"
 #include "test_support.h"
 #include "ui/help_window.h"

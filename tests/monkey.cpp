@@ -929,7 +929,9 @@ bool Monkey::CheckFiles() {
     return false;
   }
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(scratch_)) {
-    if (!entry.is_regular_file() || entry.path() == history) continue;
+    // Hidden files are the program's own (its recovery journal), not memos.
+    if (!entry.is_regular_file() || entry.path() == history || entry.path().filename().string()[0] == '.')
+      continue;
     const std::string memo = ReadAll(entry.path());
     auto seeded = seeded_.find(entry.path());
     if (seeded != seeded_.end() && seeded->second == memo) continue;
