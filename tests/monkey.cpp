@@ -945,24 +945,32 @@ bool Monkey::CheckFiles() {
 }
 
 bool Monkey::EndLastRun() {
-  // Answer what is open, then close the main window through its frame.
-  for (int i = 0; i < 20 && ProgramAlive(); ++i) {
-    Scene scene = Look();
-    if (scene.dialogs.empty() && scene.popups.empty()) break;
-    if (!scene.dialogs.empty()) x11_.SetFocus(scene.dialogs.back().id);
-    Note("finish: Escape");
-    x11_.Key(XK_Escape);
-    if (!Settle()) break;
+  // Escape what is open, then close the main window through its frame; a
+  // box the close raises is escaped in turn.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
+  bool closed = false;
+  while (ProgramAlive() && std::chrono::steady_clock::now() < end) {
+    const Scene scene = Look();
+    if (!scene.dialogs.empty() || !scene.popups.empty()) {
+      if (!scene.dialogs.empty()) x11_.SetFocus(scene.dialogs.back().id);
+      Note("finish: Escape");
+      x11_.Key(XK_Escape);
+      SettleAfterTimers();
+    } else if (!closed && scene.main) {
+      Note("finish: close the main window through its frame");
+      x11_.CloseThroughFrame(main_);
+      closed = true;
+      SettleAfterTimers();
+    } else {
+      WaitForEnd(200);
+    }
+    if (!fault_.empty()) return false;
   }
   if (ProgramAlive()) {
-    Note("finish: close the main window through its frame");
-    x11_.CloseThroughFrame(main_);
-    if (!WaitForEnd(kAnswerMs)) {
-      fault_ = "the program did not end after its main window was closed";
-      return false;
-    }
+    fault_ = "the program did not end after its main window was closed";
+    return false;
   }
-  return fault_.empty();
+  return true;
 }
 
 int Monkey::Fail(const std::string& what) {
