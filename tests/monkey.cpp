@@ -393,7 +393,18 @@ bool Monkey::PrepareWork(std::string* why) {
   seeded_[scratch_ / "lf.txt"] = "one\ntwo\rthree";
   seeded_[scratch_ / "sub" / "old.txt"] = "\x8c\xc3\x82\xa2\r\n";
   seeded_[scratch_ / "Readme.txt"] = ReadAll(scratch_ / "Readme.txt");
+  // A name in code page 932 bytes, as files copied from Windows have.
+  seeded_[scratch_ / "\x93\x63\x92\x86.txt"] = "\x93\x63\x92\x86\r\n";
   for (const auto& [path, bytes] : seeded_) WriteAll(path, bytes);
+  // Entries of the file list that are no plain files: a FIFO, which would
+  // block a reader that opened it, and a link to nothing.
+  fs::remove(scratch_ / "pipe.txt");
+  fs::remove(scratch_ / "gone.txt");
+  if (::mkfifo((scratch_ / "pipe.txt").c_str(), 0644) != 0) {
+    *why = "cannot make a FIFO";
+    return false;
+  }
+  fs::create_symlink(scratch_ / "nothing-here", scratch_ / "gone.txt");
   return true;
 }
 
