@@ -1,5 +1,6 @@
 #include "files/memo_file.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/write_lock.h"
@@ -9,6 +10,16 @@
 #include "files/text_lines.h"
 
 namespace mivona {
+namespace {
+
+// Windows, where the memo files live, takes no control character in a file
+// name; here a path pasted into the single-line path field with its line
+// ends would make a file named with them.
+bool HasControlCharacter(const std::u16string& path) {
+  return std::any_of(path.begin(), path.end(), [](char16_t c) { return c < 0x20; });
+}
+
+}  // namespace
 
 std::u16string MemoFromFileBytes(const std::string& bytes) {
   std::u16string memo;
@@ -50,7 +61,8 @@ void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser) {
     if (!lost.empty() &&
         !Confirm(dialogs, u"保存できない文字（" + lost + u"）は「?」に置き換わります。書き込みますか？"))
       return;
-    saved = SaveFile(PathToNative(pad.memoPath), MemoToFileBytes(pad.memo.Text()));
+    saved = !HasControlCharacter(pad.memoPath) &&
+            SaveFile(PathToNative(pad.memoPath), MemoToFileBytes(pad.memo.Text()));
   } catch (const std::exception&) {
   }
   if (!saved) {

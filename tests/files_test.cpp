@@ -551,6 +551,21 @@ TEST_F(MemoFileCommands, FailedSaveLeavesTheOldFileAndReports) {
   EXPECT_EQ(pad.lastAnswer, 1.0f);
 }
 
+TEST_F(MemoFileCommands, NoMemoIsSavedUnderANameWithAControlCharacter) {
+  // Pasted into the path field with its line ends; Windows takes no such name.
+  for (const std::string name : {"a\nb.txt", "a\r\nb.txt", "a\tb.txt", "memo.txt\n", "\x1f.txt"}) {
+    dialogs.shown.clear();
+    Target(dir / name);
+    pad.memo.Set(u"x");
+    SaveMemoFile(pad, dialogs, browser);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << name;
+    ASSERT_EQ(dialogs.shown.size(), 2u) << name;
+    EXPECT_EQ(dialogs.shown[1],
+              (testing::FakeDialogs::Shown{u"ファイルを書き込めませんでした。", 16, u"書き込みエラー"}));
+  }
+  EXPECT_EQ(browser.rereads, 0);
+}
+
 TEST_F(MemoFileCommands, UnsavableCharactersAskFirst) {
   Target(dir / "memo.txt");
   WriteBytes(dir / "memo.txt", "old");

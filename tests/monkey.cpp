@@ -944,6 +944,11 @@ bool Monkey::CheckFiles() {
     if (!entry.is_regular_file() || entry.path() == history || entry.path().filename().string()[0] == '.')
       continue;
     const std::string memo = ReadAll(entry.path());
+    const std::string name = entry.path().lexically_relative(scratch_).string();
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+      fault_ = "a memo file was saved under a name with a control character: \"" + name + "\"";
+      return false;
+    }
     auto seeded = seeded_.find(entry.path());
     if (seeded != seeded_.end() && seeded->second == memo) continue;
     ++filesChecked_;
