@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/utf8.h"
 #include "monkey_sandbox.h"
 #include "monkey_x11.h"
 
@@ -112,25 +113,16 @@ struct ClipboardOffer {
 };
 
 std::string Utf8(const std::u32string& text) {
-  std::string out;
+  std::u16string units;
   for (char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+    if (c < 0x10000) {
+      units += static_cast<char16_t>(c);
     } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
     }
   }
-  return out;
+  return EncodeUtf8(units);
 }
 
 X11::Offer TextOffer(const std::string& utf8) {

@@ -186,16 +186,7 @@ void X11::Sync() { XSync(display_, False); }
 
 bool X11::Ping(Window window, int timeoutMs, const std::function<bool()>& stop) {
   const long serial = ++pingSerial_;
-  XEvent ping{};
-  ping.xclient.type = ClientMessage;
-  ping.xclient.window = window;
-  ping.xclient.message_type = A("WM_PROTOCOLS");
-  ping.xclient.format = 32;
-  ping.xclient.data.l[0] = static_cast<long>(A("_NET_WM_PING"));
-  ping.xclient.data.l[1] = serial;
-  ping.xclient.data.l[2] = static_cast<long>(window);
-  XSendEvent(display_, window, False, NoEventMask, &ping);
-  XFlush(display_);
+  SendProtocol(window, "_NET_WM_PING", serial, static_cast<long>(window));
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < end) {
     while (XPending(display_)) {
@@ -213,15 +204,18 @@ bool X11::Ping(Window window, int timeoutMs, const std::function<bool()>& stop) 
   return false;
 }
 
-void X11::CloseThroughFrame(Window window) {
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = window;
-  close.xclient.message_type = A("WM_PROTOCOLS");
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(A("WM_DELETE_WINDOW"));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display_, window, False, NoEventMask, &close);
+void X11::CloseThroughFrame(Window window) { SendProtocol(window, "WM_DELETE_WINDOW", CurrentTime, 0); }
+
+void X11::SendProtocol(Window window, const char* protocol, long data1, long data2) {
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = window;
+  message.xclient.message_type = A("WM_PROTOCOLS");
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = static_cast<long>(A(protocol));
+  message.xclient.data.l[1] = data1;
+  message.xclient.data.l[2] = data2;
+  XSendEvent(display_, window, False, NoEventMask, &message);
   XFlush(display_);
 }
 

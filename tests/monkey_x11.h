@@ -65,6 +65,8 @@ class X11 {
   bool Answer(const XEvent& event);
   KeyCode SpareKeyFor(KeySym key);
   Atom A(const char* name);
+  // A WM_PROTOCOLS message, as a window manager sends one.
+  void SendProtocol(Window window, const char* protocol, long data1, long data2);
 
   Display* display_ = nullptr;
   Window root_ = 0;
