@@ -44,14 +44,18 @@ ReadStatus ReadRegularFileInPieces(const std::string& path, const std::function<
   if (::fstat(fd.get(), &st) != 0) return ReadStatus::kFailed;
   if (!S_ISREG(st.st_mode)) return ReadStatus::kNotRegular;
   onStart(static_cast<std::size_t>(st.st_size));
+  return ReadToEnd(fd.get(), onPiece) ? ReadStatus::kOk : ReadStatus::kFailed;
+}
+
+bool ReadToEnd(int fd, const std::function<void(std::string_view)>& onPiece) {
   std::vector<char> buffer(1 << 16);
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return ReadStatus::kFailed;
+      return false;
     }
-    if (n == 0) return ReadStatus::kOk;
+    if (n == 0) return true;
     onPiece(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   }
 }

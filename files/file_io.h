@@ -31,6 +31,10 @@ ReadResult ReadRegularFile(const std::string& path);
 ReadStatus ReadRegularFileInPieces(const std::string& path, const std::function<void(std::size_t)>& onStart,
                                    const std::function<void(std::string_view)>& onPiece);
 
+// Reads an open file from where it stands to its end, handing on the pieces
+// as they are read; false when a read failed part-way.
+bool ReadToEnd(int fd, const std::function<void(std::string_view)>& onPiece);
+
 // Saves bytes as the file at path, so that it stays the same file to
 // everything that knew it:
 // - a plain file is replaced whole or not at all: a hidden temporary file

@@ -27,7 +27,7 @@ enum RecordType : std::uint8_t {
 
 // Records larger than this are no record of ours: a damaged length.
 constexpr std::uint32_t kLargestRecord = 1u << 30;
-// The journal is written anew when it grows past this and twice its state.
+// The journal is written anew once it outgrows four times its state plus this.
 constexpr std::size_t kCompactionFloor = 64 * 1024;
 
 std::uint32_t Crc32(std::string_view bytes) {
@@ -172,15 +172,9 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path) 
     if (::stat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino)
       continue;
 
+    // What a failed read leaves out is as good as a torn tail.
     std::string bytes;
-    char buffer[1 << 16];
-    for (off_t at = 0;;) {
-      const ssize_t n = ::pread(fd.get(), buffer, sizeof buffer, at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      at += n;
-    }
+    ReadToEnd(fd.get(), [&](std::string_view piece) { bytes.append(piece); });
     RemoveLeftovers(path);
     return std::unique_ptr<RecoveryJournal>(new RecoveryJournal(path, std::move(fd), ParseJournal(bytes)));
   }
@@ -280,7 +274,7 @@ bool RecoveryJournal::Sync(MemoPad& pad) {
     }
   }
   if (!Append(records)) return false;
-  if (broken_ || (size_ > kCompactionFloor && size_ > 4 * StateUnits(memo_, phraseUnits_) + kCompactionFloor))
+  if (broken_ || size_ > 4 * StateUnits(memo_, phraseUnits_) + kCompactionFloor)
     Rewrite({memo_, pad.unwrittenPhrases});
   return true;
 }

@@ -34,7 +34,10 @@ namespace {
 using testing::FakeDialogs;
 using testing::FakePrinter;
 using testing::FixedClock;
+using testing::NameOf;
+using testing::SetTextOf;
 using testing::TempFolder;
+using testing::TextOf;
 
 QMimeData* Holding(const QString& kind) {
   auto* mime = new QMimeData;
@@ -97,23 +100,11 @@ class X11ClipboardTest : public ::testing::Test {
     auto* help = window->findChild<HelpWindow*>("Helper");
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
-    fields = {help->findChild<QPlainTextEdit*>("txtHelp")};
-    for (const char* name : {"txtTextHyouji", "txtFileName", "txtDate"})
-      fields.push_back(window->findChild<QWidget*>(name));
-    for (const char* slot : {"cmbWho", "cmbWho2", "cmbNotes", "cmbWhat", "cmbWhich", "cmbDoing", "cmbTel"})
-      fields.push_back(window->findChild<QComboBox*>(slot)->lineEdit());
+    fields = testing::TextFields(window.get(), help);
   }
   void TearDown() override {
     window.reset();
     if (!oldFolder_.empty()) std::filesystem::current_path(oldFolder_);
-  }
-
-  static QString TextOf(QWidget* field) {
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(field)) return edit->toPlainText();
-    return qobject_cast<QLineEdit*>(field)->text();
-  }
-  static QString NameOf(QWidget* field) {
-    return field->objectName().isEmpty() ? field->parentWidget()->objectName() : field->objectName();
   }
 
   // Pastes into every field with Ctrl+V, Shift+Insert and a middle click
@@ -127,14 +118,10 @@ class X11ClipboardTest : public ::testing::Test {
       auto* plain = qobject_cast<QPlainTextEdit*>(field);
       QTest::mouseClick(plain ? plain->viewport() : field, Qt::MiddleButton, {}, QPoint(4, 4));
       const QString after = TextOf(field);
-      EXPECT_EQ(after.size(), before.size() + 3 * pasted.size())
-          << what << " into " << NameOf(field).toStdString();
+      EXPECT_EQ(after.size(), before.size() + 3 * pasted.size()) << what << " into " << NameOf(field);
       EXPECT_EQ(after.count(pasted.isEmpty() ? QString("\x01") : pasted), pasted.isEmpty() ? 0 : 3)
-          << what << " into " << NameOf(field).toStdString();
-      if (auto* edit = qobject_cast<QPlainTextEdit*>(field))
-        edit->setPlainText(before);
-      else
-        qobject_cast<QLineEdit*>(field)->setText(before);
+          << what << " into " << NameOf(field);
+      SetTextOf(field, before);
     }
   }
 

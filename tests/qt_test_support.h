@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <ostream>
+#include <string>
 #include <utility>
+#include <vector>
 
 // Failed comparisons show texts as texts.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -61,6 +66,35 @@ class ModalAnswer {
   QTimer timer_;
   bool answered_ = false;
 };
+
+// Every text field of the main and help windows: the help text, the memo,
+// the path field, the date and the seven slot fields.
+inline std::vector<QWidget*> TextFields(const QWidget* main, const QWidget* help) {
+  std::vector<QWidget*> fields{help->findChild<QPlainTextEdit*>("txtHelp")};
+  for (const char* name : {"txtTextHyouji", "txtFileName", "txtDate"})
+    fields.push_back(main->findChild<QWidget*>(name));
+  for (const char* slot : {"cmbWho", "cmbWho2", "cmbNotes", "cmbWhat", "cmbWhich", "cmbDoing", "cmbTel"})
+    fields.push_back(main->findChild<QComboBox*>(slot)->lineEdit());
+  return fields;
+}
+
+// The text of a one-line or a multi-line field, and setting it.
+inline QString TextOf(QWidget* field) {
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(field)) return edit->toPlainText();
+  return qobject_cast<QLineEdit*>(field)->text();
+}
+inline void SetTextOf(QWidget* field, const QString& text) {
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(field))
+    edit->setPlainText(text);
+  else
+    qobject_cast<QLineEdit*>(field)->setText(text);
+}
+
+// The name a field goes by in a failure: a slot field's is its combo box's.
+inline std::string NameOf(const QWidget* field) {
+  return (field->objectName().isEmpty() ? field->parentWidget()->objectName() : field->objectName())
+      .toStdString();
+}
 
 // The main of a widget test: a QApplication around the tests, on the
 // offscreen platform unless another is set.

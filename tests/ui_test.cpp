@@ -539,25 +539,12 @@ TEST_F(MainWindowTest, PastingNothingOrNoTextLeavesEveryFieldAsItWas) {
   window->findChild<QAction*>("meiHelp")->trigger();
   auto* help = window->findChild<HelpWindow*>("Helper");
   ASSERT_NE(help, nullptr);
-  std::vector<QWidget*> fields{help->findChild<QPlainTextEdit*>("txtHelp"), Find("txtTextHyouji"),
-                               Find("txtFileName"), Find("txtDate")};
-  for (const char* slot : {"cmbWho", "cmbWho2", "cmbNotes", "cmbWhat", "cmbWhich", "cmbDoing", "cmbTel"})
-    fields.push_back(Find<QComboBox>(slot)->lineEdit());
-  auto textOf = [](QWidget* field) {
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(field)) return edit->toPlainText();
-    return qobject_cast<QLineEdit*>(field)->text();
-  };
+  const std::vector<QWidget*> fields = testing::TextFields(window.get(), help);
   auto toEnd = [](QWidget* field) {
     if (auto* edit = qobject_cast<QPlainTextEdit*>(field))
       edit->moveCursor(QTextCursor::End);
     else
       qobject_cast<QLineEdit*>(field)->end(false);
-  };
-  auto restore = [](QWidget* field, const QString& text) {
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(field))
-      edit->setPlainText(text);
-    else
-      qobject_cast<QLineEdit*>(field)->setText(text);
   };
 
   struct Clip {
@@ -601,14 +588,13 @@ TEST_F(MainWindowTest, PastingNothingOrNoTextLeavesEveryFieldAsItWas) {
           QApplication::clipboard()->setMimeData(clip.make());
         else
           QApplication::clipboard()->clear();
-        const QString before = textOf(field);
+        const QString before = testing::TextOf(field);
         field->setFocus();
         toEnd(field);
         QTest::keyClick(field, key, modifiers);
-        const QString name =
-            field->objectName().isEmpty() ? field->parentWidget()->objectName() : field->objectName();
-        EXPECT_EQ(textOf(field), before + clip.pastes) << clip.name << " into " << name.toStdString();
-        restore(field, before);
+        EXPECT_EQ(testing::TextOf(field), before + clip.pastes)
+            << clip.name << " into " << testing::NameOf(field);
+        testing::SetTextOf(field, before);
       }
     }
   }
