@@ -70,7 +70,9 @@ wait_for() {
 
 start_xvfb() {
   need Xvfb xdotool
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  # -noreset: a server whose last client goes (a program killed before its
+  # next start) resets, and refuses the next connection while it does.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
   started+=($!)
   wait_for 100 test -s "$work/display" || skip "Xvfb did not start"
   export DISPLAY=":$(cat "$work/display")"

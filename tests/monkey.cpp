@@ -247,7 +247,7 @@ class Xvfb {
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, 2);
       ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+               "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     ::close(fds[1]);
