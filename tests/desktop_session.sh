@@ -1,7 +1,9 @@
-# Sourced by the end-to-end tests that need a desktop of their own: a fresh
+# Sourced by the tests and scripts that need a desktop of their own: a fresh
 # folder and HOME, so nothing of the user's input method or accessibility
-# settings leaks in, and helpers that start its pieces and end them, by their
-# process ids, when the test ends.
+# settings leaks in; helpers that start its pieces and end them, by their
+# process ids, when the test ends; and helpers that find the program's
+# windows, click its controls and answer its questions. A test that sources
+# it sets program to the program's path and skips with status 77.
 set -euo pipefail
 
 work="$(mktemp -d)"
@@ -68,14 +70,24 @@ wait_for() {
   return 1
 }
 
+# A display of its own, of the size $1 (1024x768 unless given).
 start_xvfb() {
   need Xvfb xdotool
   # -noreset: a server whose last client goes (a program killed before its
   # next start) resets, and refuses the next connection while it does.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   started+=($!)
-  wait_for 100 test -s "$work/display" || skip "Xvfb did not start"
+  wait_for 100 test -s "$work/display" || skip "Xvfb did not start: $(head -c 300 "$work/xvfb.log")"
   export DISPLAY=":$(cat "$work/display")"
+}
+
+# A window manager that frames the windows, as on a desktop.
+start_window_manager() {
+  need openbox xprop
+  openbox --sm-disable >/dev/null 2>&1 &
+  started+=($!)
+  wait_for 50 sh -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
+    skip "openbox did not start"
 }
 
 start_session_bus() {
@@ -98,4 +110,108 @@ start_accessibility() {
   wait_for 100 "${address[@]}" || skip "the accessibility bus did not start"
   a11y_bus="$("${address[@]}" | tr -d ' ')"
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# The program on the display ------------------------------------------------
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# Starts a copy of the program in the current folder and waits for its main
+# window, leaving out the window $1 of a copy already running; sets app (its
+# pid), win, X, Y and menu, the height of the menu bar above the 634 x 428
+# client area that click counts from.
+start_program() {
+  "$program" >>"$work/program.log" 2>&1 &
+  app=$!
+  started+=("$app")
+  main_window_of_program "${1:-}"
+}
+main_window_of_program() {
+  local before="${1:-}"
+  win=""
+  for _ in $(seq 600); do
+    win=$(xdotool search --onlyvisible --name '^Mivona$' 2>/dev/null | grep -vx "${before:-none}" | head -1 || true)
+    [[ -n "$win" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$win" ]] || fail "the main window did not show"
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  menu=$((HEIGHT - 428))
+}
+# Clicks at x y of the main window's client area.
+click() {
+  xdotool mousemove $((X + $1)) $((Y + menu + $2)) click 1
+  sleep 0.3
+}
+# The question box titled "Mivona ", if one comes within $1 tenths of a
+# second (4 s unless given).
+question() {
+  local box
+  for _ in $(seq "${1:-40}"); do
+    box=$(xdotool search --onlyvisible --name '^Mivona $' 2>/dev/null | head -1 || true)
+    [[ -n "$box" ]] && { echo "$box"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# Answers the question with the key $1 (y or n).
+answer() {
+  local box
+  box=$(question 300) || fail "no question to answer"
+  xdotool windowfocus --sync "$box" key "$1"
+  sleep 0.5
+}
+# Waits for the process $1 to end, up to $2 seconds (20 unless given).
+ended() { timeout "${2:-20}" tail --pid="$1" -f /dev/null; }
+add_message() { # $1: the caller
+  click 536 74
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"
+  click 460 404
+  answer y
+}
+save_memo() { # $1: the file
+  click 68 404 # btnFileEnable
+  click 264 377
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$1"
+  click 68 372
+  answer y
+}
+confirmed_exit() {
+  click 572 404
+  answer y
+  ended "$app" || fail "the program did not end"
+}
+
+# The program's framed window with the exact title $1 (read from
+# _NET_WM_NAME: the old WM_NAME does not carry Japanese whole), waited for
+# up to $2 tenths of a second (30 s unless given), and printed.
+window_titled() {
+  local wanted="$1" tries="${2:-300}" found
+  for _ in $(seq "$tries"); do
+    for found in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+      [[ "$(LC_ALL=C.UTF-8 xprop -id "$found" _NET_WM_NAME 2>/dev/null)" == "_NET_WM_NAME(UTF8_STRING) = \"$wanted\"" ]] || continue
+      # The splash has no frame, and the frame comes a moment after the window.
+      xprop -id "$found" _NET_FRAME_EXTENTS 2>/dev/null | grep -Eq '= [0-9]+, [0-9]+, [1-9]' || continue
+      sleep 0.5 # the program centres its window again once the frame is there
+      echo "$found"
+      return 0
+    done
+    sleep 0.1
+  done
+  ((tries < 300)) || echo "FAIL: no framed window \"$wanted\" showed" >&2
+  return 1
+}
+# Prints a framed window's frame as "left top width height".
+frame_of() {
+  local x y w h l r t b
+  eval "$(LC_ALL=C.UTF-8 xwininfo -id "$1" | awk -F: '{ gsub(/ /, "", $2) }
+    /Absolute upper-left X/ { print "x=" $2 } /Absolute upper-left Y/ { print "y=" $2 }
+    /Width/ { print "w=" $2 } /Height/ { print "h=" $2 }')"
+  read -r l r t b <<<"$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
 }

@@ -86,27 +86,10 @@ for _ in $(seq 101); do printf '%s\r\n' "$line"; done >2-limit.txt
 cp 2-limit.txt limit-expected.txt
 
 export QT_QPA_PLATFORM=xcb
-"$program" >"$work/program.log" 2>&1 &
-app=$!
-started+=("$app")
-
-win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Mivona$' | awk 'NR == 1' || true)
-[[ -n "$win" ]] || {
-  echo "the main window did not show"
-  exit 1
-}
-eval "$(xdotool getwindowgeometry --shell "$win")"
-menu=$((HEIGHT - 428)) # the client area is 634 x 428 below the menu bar
+start_program
 focus_window() { xdotool windowfocus --sync "$win" 2>/dev/null || true; }
-click() {
-  xdotool mousemove $((X + $1)) $((Y + menu + $2)) click 1
-  sleep 0.3
-}
-answer_yes() { # the confirmation box, titled "Mivona "
-  local box
-  box=$(timeout 30 xdotool search --sync --onlyvisible --name '^Mivona $' | awk 'NR == 1')
-  xdotool windowfocus --sync "$box" key y
-  sleep 0.5
+answer_yes() { # the input method keeps to the main window after the box
+  answer y
   focus_window
 }
 no_box() { # nothing asked
