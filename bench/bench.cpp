@@ -37,9 +37,9 @@
 #include "files/recovery_journal.h"
 #include "start_process.h"
 #include "ui/application.h"
+#include "ui/cups_printer.h"
 #include "ui/main_window.h"
 #include "ui/memo_editor.h"
-#include "ui/qt_printer.h"
 #include "ui/qt_text.h"
 
 extern char** environ;
@@ -48,9 +48,9 @@ namespace mivona::bench {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Stopwatch = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Stopwatch::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -58,9 +58,9 @@ double Median(std::vector<double> v) {
 }
 
 double TimeMs(const std::function<void()>& f) {
-  const auto start = Clock::now();
+  const auto start = Stopwatch::now();
   f();
-  return Ms(Clock::now() - start);
+  return Ms(Stopwatch::now() - start);
 }
 
 // Runs a command to its end with its output going to outPath; returns its wall time.
@@ -72,12 +72,12 @@ double TimeProcessMs(const std::vector<std::string>& argv, const std::string& ou
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
-  const auto start = Clock::now();
+  const auto start = Stopwatch::now();
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
     throw std::runtime_error(argv[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  const double ms = Ms(Clock::now() - start);
+  const double ms = Ms(Stopwatch::now() - start);
   posix_spawn_file_actions_destroy(&actions);
   return ms;
 }
@@ -355,7 +355,7 @@ void Print(const fs::path& dir) {
     std::fprintf(stderr, "  print: skipped, there is no default print queue\n");
     return;
   }
-  QtPrinter printer;
+  CupsPrinter printer;
   RealWindow real(dir / "empty", dir / "memo-5mb.txt", &printer);
   const QStringList lines = MemoToEditorText(real.pad.memo.Text()).split(QLatin1Char('\n'));
   std::fprintf(stderr, "  (printing %lld lines)\n", static_cast<long long>(lines.size()));

@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <chrono>
 #include <random>
 #include <string>
 
@@ -67,14 +66,11 @@ class Driver {
   }
 
  private:
-  static long long Now() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
   void Write(const std::string& line) { [[maybe_unused]] auto n = ::write(log_, line.data(), line.size()); }
   void Pending(const std::string& token) { Write("pending " + token + "\n"); }
-  void Done(const char* kind) { Write("done " + std::to_string(Now()) + " " + kind + "\n"); }
+  void Done(const char* kind) {
+    Write("done " + std::to_string(testing::SteadyMilliseconds()) + " " + kind + "\n");
+  }
   std::string Token(const std::u16string& memo, bool unsaved, const std::vector<RecordedPhrase>& phrases) {
     return testing::StateToken(testing::UnsavedMemo(memo, unsaved), phrases);
   }

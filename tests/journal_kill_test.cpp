@@ -29,12 +29,6 @@
 namespace mivona {
 namespace {
 
-long long Now() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 struct Step {
   std::string token;
   long long done = -1;  // when the step was finished, or -1
@@ -86,7 +80,7 @@ TEST(JournalKills, EveryKillLeavesAStateThatWasThereAndNoneOlderThanItMayBe) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 3500));
-    const long long killedAt = Now();
+    const long long killedAt = testing::SteadyMilliseconds();
     ::kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -41,6 +41,7 @@
 #include "files/utf8.h"
 #include "monkey_sandbox.h"
 #include "monkey_x11.h"
+#include "test_support.h"
 
 namespace mivona::monkey {
 namespace {
@@ -193,16 +194,6 @@ long waitedMs = 0;  // for the summary: time spent waiting out the toolkit's tim
 void WaitOut(int ms) {
   waitedMs += ms;
   Pause(ms);
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 // True when bytes decode as code page 932 from start to end.
@@ -377,17 +368,18 @@ bool Monkey::PrepareWork(std::string* why) {
   fs::copy_file(options_.readme, scratch_ / "Readme.txt", fs::copy_options::overwrite_existing);
   // Histories to pick from (田中, 鈴木 | 山田 | 見積 ...), and memo files to
   // open: Japanese, bytes that are not code page 932, bare LF line ends.
-  WriteAll(scratch_ / "Mivona.dat",
-           "\x93\x63\x92\x86\r\n\x97\xe9\x96\xd8\r\n,\r\n\x8e\x52\x93\x63\r\n,\r\n\x8c\xa9\x90\xcf\r\n,\r\n"
-           "\x93\x64\x98\x62\r\n,\r\n,\r\n\x82\xa8\x8a\xe8\x82\xa2\r\n,\r\n03-1234-5678\r\n");
+  testing::WriteBytes(
+      scratch_ / "Mivona.dat",
+      "\x93\x63\x92\x86\r\n\x97\xe9\x96\xd8\r\n,\r\n\x8e\x52\x93\x63\r\n,\r\n\x8c\xa9\x90\xcf\r\n,\r\n"
+      "\x93\x64\x98\x62\r\n,\r\n,\r\n\x82\xa8\x8a\xe8\x82\xa2\r\n,\r\n03-1234-5678\r\n");
   seeded_[scratch_ / "伝言.txt"] = "\x93\x63\x92\x86\x82\xa9\x82\xe7\r\n\x93\x64\x98\x62\r\n";
   seeded_[scratch_ / "broken.txt"] = "ok\r\n\x82\r\n\xff\xfe\x80\xa0\r\n";
   seeded_[scratch_ / "lf.txt"] = "one\ntwo\rthree";
   seeded_[scratch_ / "sub" / "old.txt"] = "\x8c\xc3\x82\xa2\r\n";
-  seeded_[scratch_ / "Readme.txt"] = ReadAll(scratch_ / "Readme.txt");
+  seeded_[scratch_ / "Readme.txt"] = testing::ReadBytes(scratch_ / "Readme.txt");
   // A name in code page 932 bytes, as files copied from Windows have.
   seeded_[scratch_ / "\x93\x63\x92\x86.txt"] = "\x93\x63\x92\x86\r\n";
-  for (const auto& [path, bytes] : seeded_) WriteAll(path, bytes);
+  for (const auto& [path, bytes] : seeded_) testing::WriteBytes(path, bytes);
   // Entries of the file list that are no plain files: a FIFO, which would
   // block a reader that opened it, and a link to nothing.
   fs::remove(scratch_ / "pipe.txt");
@@ -909,7 +901,7 @@ bool Monkey::CheckFiles() {
     fault_ = "no Mivona.dat after a normal end";
     return false;
   }
-  const std::string bytes = ReadAll(history);
+  const std::string bytes = testing::ReadBytes(history);
   std::string where;
   if (!DecodesAsCp932(bytes, &where)) {
     fault_ = "Mivona.dat does not decode as code page 932 at " + where;
@@ -935,7 +927,7 @@ bool Monkey::CheckFiles() {
     // Hidden files are the program's own (its recovery journal), not memos.
     if (!entry.is_regular_file() || entry.path() == history || entry.path().filename().string()[0] == '.')
       continue;
-    const std::string memo = ReadAll(entry.path());
+    const std::string memo = testing::ReadBytes(entry.path());
     const std::string name = entry.path().lexically_relative(scratch_).string();
     if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
       fault_ = "a memo file was saved under a name with a control character: \"" + name + "\"";

@@ -13,8 +13,8 @@
 #include "fakes/fake_dialogs.h"
 #include "qt_test_support.h"
 #include "test_support.h"
+#include "ui/cups_printer.h"
 #include "ui/main_window.h"
-#include "ui/qt_printer.h"
 
 namespace mivona {
 namespace {
@@ -36,7 +36,7 @@ class PrintTest : public ::testing::Test {
   MemoPad pad;
   FakeDialogs dialogs{kYes};
   FixedClock clock;
-  QtPrinter printer;
+  CupsPrinter printer;
   std::unique_ptr<MainWindow> window;
 };
 

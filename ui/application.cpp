@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "ui/combo_accessible.h"
+#include "ui/cups_printer.h"
 #include "ui/main_window.h"
 #include "ui/qt_clock.h"
 #include "ui/qt_dialogs.h"
-#include "ui/qt_printer.h"
 #include "ui/splash_window.h"
 #include "ui/termination_signals.h"
 #include "ui/version.h"
@@ -40,7 +40,7 @@ int RunProgram(QApplication& app) {
   MemoPad pad;
   QtDialogs dialogs;
   SystemClock clock;
-  QtPrinter printer;
+  CupsPrinter printer;
   std::unique_ptr<MainWindow> window;
   // The main window is made and loaded while the splash shows, so that the
   // splash's time up has only to show it.

@@ -1,18 +1,17 @@
-#include "ui/qt_printer.h"
+#include "ui/cups_printer.h"
 
 #include <cups/cups.h>
 
-#include <QFontMetricsF>
+#include <QIODevice>
 #include <QLibrary>
 #include <QLocale>
+#include <QPageLayout>
 #include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QSizeF>
 #include <memory>
 #include <type_traits>
 
-#include "files/text_lines.h"
-#include "ui/qt_text.h"
+#include "ui/memo_pdf.h"
 
 namespace mivona {
 namespace {
@@ -117,33 +116,7 @@ struct InfoDeleter {
 
 }  // namespace
 
-bool QtPrinter::RenderPdf(std::u16string_view text, const QPageLayout& layout, QIODevice* out) {
-  QPdfWriter writer(out);
-  writer.setTitle(QString::fromLatin1(kJobTitle));
-  writer.setCreator(QString::fromLatin1(kJobTitle));
-  writer.setPageLayout(layout);
-
-  QPainter painter;
-  if (!painter.begin(&writer)) return false;
-  const QFontMetricsF metrics(painter.font(), &writer);
-  const qreal pageHeight = writer.pageLayout().paintRectPixels(writer.resolution()).height();
-  qreal y = 0;
-  bool drawn = true;
-  // Line by line from the memo itself: no copy of the whole text. A line end
-  // at the end of the text starts no line of its own.
-  ForEachLine(text, [&](std::u16string_view line) {
-    if (y > 0 && y + metrics.height() > pageHeight) {
-      drawn = writer.newPage();
-      y = 0;
-    }
-    painter.drawText(QPointF(0, y + metrics.ascent()), ToQt(line));
-    y += metrics.lineSpacing();
-    return drawn;
-  });
-  return painter.end() && drawn;
-}
-
-bool QtPrinter::PrintDocument(const std::u16string& text) {
+bool CupsPrinter::PrintDocument(const std::u16string& text) {
   const CupsCalls* const cups = Cups();
   if (!cups) return false;
   std::unique_ptr<cups_dest_t, DestinationDeleter> dest(
@@ -169,7 +142,7 @@ bool QtPrinter::PrintDocument(const std::u16string& text) {
   // The document goes to the scheduler as it is drawn: it is never held
   // whole. A drawing that fails part-way cancels the job.
   CupsRequestBody body(*cups);
-  const bool sent = RenderPdf(text, layout, &body) && !body.Failed();
+  const bool sent = RenderMemoPdf(text, layout, &body) && !body.Failed();
   const bool finished = Succeeded(cups->finishDestDocument(http, dest.get(), destInfo.get()));
   if (sent && finished) return true;
   cups->cancelDestJob(http, dest.get(), job);

@@ -1,0 +1,38 @@
+#include "ui/memo_pdf.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "files/text_lines.h"
+#include "ui/qt_text.h"
+
+namespace mivona {
+
+bool RenderMemoPdf(std::u16string_view text, const QPageLayout& layout, QIODevice* out) {
+  QPdfWriter writer(out);
+  writer.setTitle(QStringLiteral("Mivona"));
+  writer.setCreator(QStringLiteral("Mivona"));
+  writer.setPageLayout(layout);
+
+  QPainter painter;
+  if (!painter.begin(&writer)) return false;
+  const QFontMetricsF metrics(painter.font(), &writer);
+  const qreal pageHeight = writer.pageLayout().paintRectPixels(writer.resolution()).height();
+  qreal y = 0;
+  bool drawn = true;
+  // Line by line from the memo itself: no copy of the whole text. A line end
+  // at the end of the text starts no line of its own.
+  ForEachLine(text, [&](std::u16string_view line) {
+    if (y > 0 && y + metrics.height() > pageHeight) {
+      drawn = writer.newPage();
+      y = 0;
+    }
+    painter.drawText(QPointF(0, y + metrics.ascent()), ToQt(line));
+    y += metrics.lineSpacing();
+    return drawn;
+  });
+  return painter.end() && drawn;
+}
+
+}  // namespace mivona
