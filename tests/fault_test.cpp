@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -390,6 +391,34 @@ TEST(Faults, TwoSavesOfOneFileAtOnceBothSucceed) {
       }
     }
   }
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+// An attribute the user may read but not set, as the security ones that
+// only an administrator sets: a new file could not take it, so the file is
+// written in place.
+TEST(Faults, AnAttributeANewFileCouldNotTakeKeepsTheFileInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of other owners need root to make";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  TempFolder dir;
+  ::chmod(dir.path().c_str(), 0777);
+  const std::string path = dir / "memo.txt";
+  WriteBytes(path, "old");
+  ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  const std::string label = "kept";
+  if (::setxattr(path.c_str(), "security.mivona", label.data(), label.size(), 0) != 0)
+    GTEST_SKIP() << "no security attributes on this file system";
+  struct stat before {};
+  ::stat(path.c_str(), &before);
+  InChild([&] { EXPECT_TRUE(SaveFile(path, "new")); }, true);
+  struct stat after {};
+  ::stat(path.c_str(), &after);
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(after.st_ino, before.st_ino) << "replaced without its attribute";
+  char value[16] = {};
+  EXPECT_EQ(::getxattr(path.c_str(), "security.mivona", value, sizeof value), 4);
+  EXPECT_EQ(std::string(value), label);
   EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 
