@@ -3,13 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -76,20 +83,100 @@ namespace {
 // A save's temporary file beside its target "name" is ".name.mivona-XXXXXX":
 // hidden, and a name no other program uses.
 constexpr char kTemporaryMark[] = ".mivona-";
-constexpr std::size_t kRandomPartLength = 6;  // mkstemp's XXXXXX
+constexpr std::size_t kRandomPartLength = 6;
+constexpr char kRandomCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string BaseNameOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool IsTemporaryNameOf(const std::string& entry, const std::string& base) {
-  const std::string prefix = "." + base + kTemporaryMark;
+bool IsUtf8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+std::uint32_t Fnv1a(const std::string& bytes) {
+  std::uint32_t hash = 2166136261u;
+  for (const char byte : bytes) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+  return hash;
+}
+
+// The temporary names of path begin with this, and the random part follows.
+// Where the whole name and the additions would pass the folder's limit on a
+// name, its middle gives way to a hash of the whole name: the temporary name
+// fits wherever the name fits, and long names that share their start and end
+// still have temporary names of their own. No character is cut.
+std::string TemporaryPrefixOf(const std::string& path) {
+  const std::string base = BaseNameOf(path);
+  const std::size_t added = 1 + std::strlen(kTemporaryMark) + kRandomPartLength;
+  const long limit = ::pathconf(FolderOf(path).c_str(), _PC_NAME_MAX);
+  const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+  char hash[10];
+  std::snprintf(hash, sizeof hash, "~%08x", static_cast<unsigned>(Fnv1a(base)));
+  const std::size_t hashLength = std::strlen(hash);
+  if (base.size() + added <= nameMax || nameMax < added + hashLength) return "." + base + kTemporaryMark;
+
+  const std::size_t room = nameMax - added - hashLength;
+  std::size_t tailStart = base.size() - room / 2;
+  while (tailStart < base.size() && IsUtf8Continuation(base[tailStart])) ++tailStart;
+  std::size_t headEnd = room - (base.size() - tailStart);
+  while (headEnd > 0 && IsUtf8Continuation(base[headEnd])) --headEnd;
+  return "." + base.substr(0, headEnd) + hash + base.substr(tailStart) + kTemporaryMark;
+}
+
+bool IsTemporaryName(const std::string& entry, const std::string& prefix) {
   if (entry.size() != prefix.size() + kRandomPartLength || entry.compare(0, prefix.size(), prefix) != 0)
     return false;
   for (std::size_t i = prefix.size(); i < entry.size(); ++i)
     if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
   return true;
+}
+
+std::string RandomPart() {
+  unsigned char random[kRandomPartLength];
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    // No random source: the time and the process, which the retries on a
+    // taken name make do with.
+    static std::uint64_t counter = 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t mixed = static_cast<std::uint64_t>(now.tv_nsec) ^
+                          (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                          (++counter * 0x9E3779B97F4A7C15ull);
+    for (unsigned char& byte : random) {
+      byte = static_cast<unsigned char>(mixed);
+      mixed = mixed >> 8 | mixed << 56;
+    }
+  }
+  std::string part;
+  for (const unsigned char byte : random) part += kRandomCharacters[byte % (sizeof kRandomCharacters - 1)];
+  return part;
+}
+
+bool IsSameFile(int fd, const std::string& path) {
+  struct stat held {
+  }, named{};
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// Gives a file made with O_TMPFILE a name; false with errno EEXIST when the
+// name is taken.
+bool GiveName(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  // Without the privilege that linking an open file asks for: through /proc.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The kernel's rule for links in a sticky, world-writable folder such as
+// /tmp (protected_symlinks): there only the user's own links and those of
+// the folder's owner are followed. Resolving links by hand must not get
+// round it.
+bool MayFollow(const struct stat& link, const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return false;
+  const bool shared = (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == st.st_uid;
 }
 
 // A symbolic link is saved through: the file it names is written and the
@@ -98,6 +185,7 @@ std::optional<std::string> FollowLinks(std::string path) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (!MayFollow(st, FolderOf(path))) return std::nullopt;
     std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
     if (n < 0) return std::nullopt;
@@ -108,30 +196,73 @@ std::optional<std::string> FollowLinks(std::string path) {
   return std::nullopt;  // a loop of links
 }
 
-// Rewrites the file itself: its links, owner, group and mode stay. Used
-// where a replacement could not keep them.
-bool WriteInPlace(const std::string& path, const std::string& bytes) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat st {};
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const bool written = WriteAll(fd.get(), bytes.data(), bytes.size()) &&
-                       ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd.get()) == 0;
-  return fd.Close() && written;
+// Makes a file of size bytes from one of oldSize, taking the room from the
+// file system: fallocate, or zeros written past the end where it has no
+// fallocate.
+bool Extend(int fd, off_t oldSize, off_t size) {
+  int result;
+  while ((result = ::fallocate(fd, 0, oldSize, size - oldSize)) != 0 && errno == EINTR) {
+  }
+  if (result == 0) return true;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  const std::string zeros(64 * 1024, '\0');
+  if (::lseek(fd, oldSize, SEEK_SET) != oldSize) return false;
+  for (off_t left = size - oldSize; left > 0; left -= static_cast<off_t>(zeros.size()))
+    if (!WriteAll(fd, zeros.data(), std::min(zeros.size(), static_cast<std::size_t>(left)))) return false;
+  return true;
+}
+
+// Rewrites the file itself, open for writing as file: its links, owner,
+// group, mode and attributes stay. The file takes the new length before
+// its first old byte is overwritten, so that a full disk or a size limit
+// fails with the old text whole (cut back to its old length).
+bool WriteInPlace(Fd file, const struct stat& old, const std::string& bytes) {
+  const off_t size = static_cast<off_t>(bytes.size());
+  if (size > old.st_size && !Extend(file.get(), old.st_size, size)) {
+    if (::ftruncate(file.get(), old.st_size) == 0) ::fsync(file.get());
+    return false;
+  }
+  const bool written = ::lseek(file.get(), 0, SEEK_SET) == 0 &&
+                       WriteAll(file.get(), bytes.data(), bytes.size()) &&
+                       ::ftruncate(file.get(), size) == 0 && ::fsync(file.get()) == 0;
+  return file.Close() && written;
+}
+
+// Copies the extended attributes, POSIX ACLs among them; false when one
+// cannot be read or set.
+bool CopyAttributes(int from, int to) {
+  ssize_t size = ::flistxattr(from, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;  // a file system without them: nothing to copy
+  std::string names(static_cast<std::size_t>(size), '\0');
+  size = ::flistxattr(from, names.data(), names.size());
+  if (size < 0) return false;
+  names.resize(static_cast<std::size_t>(size));
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const char* name = names.c_str() + at;
+    ssize_t length = ::fgetxattr(from, name, nullptr, 0);
+    if (length < 0) return false;
+    std::string value(static_cast<std::size_t>(length), '\0');
+    length = ::fgetxattr(from, name, value.data(), value.size());
+    if (length < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) != 0)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 void RemoveLeftovers(const std::string& path) {
-  const std::string base = BaseNameOf(path);
+  const std::string prefix = TemporaryPrefixOf(path);
   DIR* folder = ::opendir(FolderOf(path).c_str());
   if (!folder) return;
   const int folderFd = ::dirfd(folder);
+  const uid_t user = ::geteuid();
   while (const dirent* entry = ::readdir(folder)) {
     const std::string name = entry->d_name;
-    if (!IsTemporaryNameOf(name, base)) continue;
+    if (!IsTemporaryName(name, prefix)) continue;
     Fd fd(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != user) continue;
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
     ::unlinkat(folderFd, name.c_str(), 0);
   }
@@ -139,11 +270,41 @@ void RemoveLeftovers(const std::string& path) {
 }
 
 std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, int flags) {
-  TemporaryFile temp{FolderOf(path) + "/." + BaseNameOf(path) + kTemporaryMark + "XXXXXX", Fd()};
-  temp.fd = Fd(::mkostemp(temp.path.data(), O_CLOEXEC | flags));
-  if (!temp.fd.valid()) return std::nullopt;
-  ::flock(temp.fd.get(), LOCK_EX);
-  return temp;
+  const std::string folder = FolderOf(path);
+  const std::string prefix = folder + "/" + TemporaryPrefixOf(path);
+  constexpr int kAttempts = 100;  // names taken by chance
+  // Made without a name and locked before it takes one, the file is never
+  // seen unlocked by another save's cleanup.
+  Fd unnamed(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC | flags, 0600));
+  if (unnamed.valid()) {
+    ::flock(unnamed.get(), LOCK_EX);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      TemporaryFile temp{prefix + RandomPart(), Fd()};
+      if (GiveName(unnamed.get(), temp.path)) {
+        temp.fd = std::move(unnamed);
+        return temp;
+      }
+      if (errno != EEXIST) break;
+    }
+    unnamed.Close();
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return std::nullopt;
+  }
+  // Where the file system makes no unnamed file, a named one is made and
+  // then locked: another save's cleanup may take it for a leftover before
+  // the lock and remove it, and then another name is tried.
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    TemporaryFile temp{prefix + RandomPart(), Fd()};
+    temp.fd =
+        Fd(::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | flags, 0600));
+    if (!temp.fd.valid()) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;
+    }
+    ::flock(temp.fd.get(), LOCK_EX);
+    if (IsSameFile(temp.fd.get(), temp.path)) return temp;
+  }
+  return std::nullopt;
 }
 
 void SyncFolderOf(const std::string& path) {
@@ -155,17 +316,28 @@ bool SaveFile(const std::string& requestedPath, const std::string& bytes) {
   const std::optional<std::string> followed = FollowLinks(requestedPath);
   if (!followed) return false;
   const std::string& path = *followed;
+  // An existing file is saved only where this user may open it for
+  // writing, as a program that empties and writes it would; the open file
+  // is what the checks below look at.
+  Fd oldFile;
   struct stat old {};
-  const bool exists = ::stat(path.c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode)) return false;
+  if (::lstat(path.c_str(), &old) == 0) {
+    if (!S_ISREG(old.st_mode)) return false;
+    oldFile = Fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!oldFile.valid() || ::fstat(oldFile.get(), &old) != 0 || !S_ISREG(old.st_mode)) return false;
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  const bool exists = oldFile.valid();
   // A rename would part the other names of the file from the new text.
-  if (exists && old.st_nlink > 1) return WriteInPlace(path, bytes);
+  if (exists && old.st_nlink > 1) return WriteInPlace(std::move(oldFile), old, bytes);
 
   RemoveLeftovers(path);
   std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path);
   // A folder that takes no new file may still hold a file that can be written.
-  if (!temp) return exists && WriteInPlace(path, bytes);
+  if (!temp) return exists && WriteInPlace(std::move(oldFile), old, bytes);
   Fd& fd = temp->fd;
+  // Unlinked while still locked, so that no other save's cleanup meets it.
   auto discard = [&] { ::unlink(temp->path.c_str()); };
 
   if (exists) {
@@ -174,20 +346,25 @@ bool SaveFile(const std::string& requestedPath, const std::string& bytes) {
       discard();
       return false;
     }
-    // The new file must have the old one's owner and group, or be written in place.
-    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-        ::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+    // The new file must have the old one's owner, group and attributes, or
+    // the old one is written in place.
+    if (((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+         ::fchown(fd.get(), old.st_uid, old.st_gid) != 0) ||
+        !CopyAttributes(oldFile.get(), fd.get())) {
       discard();
-      return WriteInPlace(path, bytes);
+      return WriteInPlace(std::move(oldFile), old, bytes);
     }
   }
   const mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
-  const bool written = WriteAll(fd.get(), bytes.data(), bytes.size()) && ::fchmod(fd.get(), mode) == 0 &&
-                       ::fsync(fd.get()) == 0;
-  if (!fd.Close() || !written || ::rename(temp->path.c_str(), path.c_str()) != 0) {
+  // The lock is held until the file has its name, so that a save of the
+  // same file running at the same time never takes it for a leftover.
+  const bool saved = WriteAll(fd.get(), bytes.data(), bytes.size()) && ::fchmod(fd.get(), mode) == 0 &&
+                     ::fsync(fd.get()) == 0 && ::rename(temp->path.c_str(), path.c_str()) == 0;
+  if (!saved) {
     discard();
     return false;
   }
+  fd.Close();
   SyncFolderOf(path);
   return true;
 }

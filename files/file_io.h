@@ -37,28 +37,40 @@ bool ReadToEnd(int fd, const std::function<void(std::string_view)>& onPiece);
 
 // Saves bytes as the file at path, so that it stays the same file to
 // everything that knew it:
+// - an existing file is saved only where this user may open it for writing
+//   (a read-only file is not replaced, even where the folder would allow it);
 // - a plain file is replaced whole or not at all: a hidden temporary file
 //   beside it is written, flushed and renamed over it, with the old file's
-//   mode, owner and group; a new file gets the usual mode;
-// - a symbolic link is followed: the file it names is saved, the link stays;
-// - a file with other hard links, one whose owner or group a new file could
-//   not take, or one in a folder that takes no new file is rewritten in
-//   place (written, cut to its new length and flushed).
+//   mode, owner, group and extended attributes (POSIX ACLs among them); a
+//   new file gets the usual mode;
+// - a symbolic link is followed: the file it names is saved, the link stays.
+//   In a sticky, world-writable folder only the user's own links and those
+//   of the folder's owner are followed, as the kernel would; another's
+//   link fails the save;
+// - a file with other hard links, one whose owner, group or attributes a
+//   new file could not take, or one in a folder that takes no new file is
+//   rewritten in place: it takes the new length first, so that a full disk
+//   or a size limit fails before any old byte changes, then is written, cut
+//   to its new length and flushed.
 // Temporary files that an earlier, killed save of the same file left behind
 // are removed. On failure false is returned and no temporary file remains.
 bool SaveFile(const std::string& path, const std::string& bytes);
 
 // A new temporary file beside path, with the hidden name that saves give
-// theirs, opened for writing with flags added and locked while fd is open.
+// theirs, opened for writing with flags added and locked from before it has
+// its name until fd is closed: a rename done while fd is open passes the
+// lock on with the name. The name fits wherever path's name fits: that of a
+// long name is shortened in its middle.
 struct TemporaryFile {
   std::string path;
   Fd fd;
 };
 std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, int flags = 0);
 
-// Removes the temporary files of path that killed writes left behind. A
-// write holds the lock on its temporary file while it runs, so one that is
-// running in another process is never taken for a leftover.
+// Removes the temporary files of path that killed writes of this user left
+// behind; other users' files stay. A write holds the lock on its temporary
+// file while it runs, so one that is running in another process is never
+// taken for a leftover.
 void RemoveLeftovers(const std::string& path);
 
 // Makes a rename in the folder of path durable.

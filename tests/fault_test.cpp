@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_file_browser.h"
 #include "files/cp932.h"
+#include "files/file_io.h"
 #include "files/history_file.h"
 #include "files/memo_file.h"
 #include "test_support.h"
@@ -254,6 +256,255 @@ TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
   std::printf("after 200 kills: %d times the one file, %d times the other\n", sawFirst, sawSecond);
   EXPECT_GT(sawFirst, 0);
   EXPECT_GT(sawSecond, 0);
+}
+
+// Fills the file system that holds dir until it takes no more.
+void FillUp(const fs::path& dir) {
+  const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const std::string block(4096, 'f');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  ::close(fd);
+}
+
+// A file with a second name is written in place; where the new text does
+// not fit, both names keep the old text whole.
+TEST(Faults, AnInPlaceSaveThatCannotFitLeavesTheOldText) {
+  struct Case {
+    const char* name;
+    bool smallFileSystem;  // else a file size limit of 200 bytes
+    std::size_t newSize;
+  };
+  for (const Case& c : {Case{"size limit", false, 300}, Case{"full file system", true, 40000}}) {
+    TempFolder dir;
+    const testing::ScopedMount small("mivona-test", dir.path(), "tmpfs", "size=64k");
+    if (c.smallFileSystem && !small.mounted()) {
+      std::printf("%s skipped: mounting a small file system needs root\n", c.name);
+      continue;
+    }
+    const std::string old(150, 'o');
+    WriteBytes(dir / "memo.txt", old);
+    fs::create_hard_link(dir / "memo.txt", dir / "other.txt");
+    if (c.smallFileSystem) FillUp(dir.path());
+    InChild(
+        [&] {
+          signal(SIGXFSZ, SIG_IGN);
+          if (!c.smallFileSystem) {
+            const rlimit limit{200, 200};
+            setrlimit(RLIMIT_FSIZE, &limit);
+          }
+          EXPECT_FALSE(SaveFile(dir / "memo.txt", std::string(c.newSize, 'n'))) << c.name;
+        },
+        false);
+    for (const char* name : {"memo.txt", "other.txt"}) {
+      const std::string now = ReadBytes(dir / name);
+      EXPECT_TRUE(now == old) << c.name << ": " << name << " holds " << now.size() << " bytes, "
+                              << std::count(now.begin(), now.end(), 'n') << " of them new";
+    }
+    EXPECT_EQ(FilesIn(dir.path()), c.smallFileSystem ? 3u : 2u) << c.name;
+  }
+}
+
+// A file that opening for writing refuses to this user is not replaced,
+// even where the folder would let a new file take its name.
+TEST(Faults, AFileTheUserCannotWriteIsNotReplaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of other owners need root to make";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  struct Case {
+    const char* name;
+    bool asNobody;  // else as root, who may open any file for writing
+    bool saved;
+  };
+  for (const Case& c : {Case{"nobody", true, false}, Case{"root", false, true}}) {
+    TempFolder dir;
+    ::chmod(dir.path().c_str(), 0777);
+    for (const char* name : {"memo.txt", "Mivona.dat"}) {
+      WriteBytes(dir / name, "old");
+      ASSERT_EQ(::chown((dir / name).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+      ::chmod((dir / name).c_str(), 0444);
+    }
+    struct stat before {};
+    ::stat((dir / "memo.txt").c_str(), &before);
+    MemoPad histories = PadWithHistory(3, u"新");
+    InChild(
+        [&] {
+          MemoPad pad;
+          pad.SetFilePathText(U16(dir / "memo.txt"));
+          pad.memo.Set(u"new");
+          FakeDialogs dialogs(kYes);
+          testing::FakeFileBrowser browser;
+          SaveMemoFile(pad, dialogs, browser);
+          if (c.saved) {
+            EXPECT_EQ(dialogs.shown.size(), 1u) << c.name;
+          } else {
+            ASSERT_EQ(dialogs.shown.size(), 2u) << c.name;
+            EXPECT_EQ(dialogs.shown[1],
+                      (FakeDialogs::Shown{u"ファイルを書き込めませんでした。", 16, u"書き込みエラー"}));
+          }
+          EXPECT_EQ(SavePhraseHistory(histories, dir / "Mivona.dat"), c.saved) << c.name;
+        },
+        c.asNobody);
+    EXPECT_EQ(ReadBytes(dir / "memo.txt"), c.saved ? "new\r\n" : "old") << c.name;
+    EXPECT_EQ(ReadBytes(dir / "Mivona.dat"), c.saved ? FormatPhraseHistory(histories) : "old") << c.name;
+    for (const char* name : {"memo.txt", "Mivona.dat"}) {
+      struct stat st {};
+      ::stat((dir / name).c_str(), &st);
+      EXPECT_EQ(st.st_mode & 07777, 0444u) << c.name << " " << name;
+      EXPECT_EQ(st.st_uid, nobody->pw_uid) << c.name << " " << name;
+      if (!c.saved && std::string(name) == "memo.txt") {
+        EXPECT_EQ(st.st_ino, before.st_ino) << c.name;
+      }
+    }
+    EXPECT_EQ(FilesIn(dir.path()), 2u) << c.name;
+  }
+}
+
+// Two programs closing in one folder at once both write the histories.
+TEST(Faults, TwoSavesOfOneFileAtOnceBothSucceed) {
+  TempFolder dir;
+  const std::string path = dir / "Mivona.dat";
+  const std::string texts[2] = {std::string(20000, 'a'), std::string(30000, 'b')};
+  WriteBytes(path, texts[0]);
+  pid_t savers[2];
+  for (int i = 0; i < 2; ++i) {
+    savers[i] = fork();
+    ASSERT_GE(savers[i], 0);
+    if (savers[i] == 0) {
+      int failed = 0;
+      for (int save = 0; save < 1000; ++save) failed += !SaveFile(path, texts[i]);
+      if (failed) std::fprintf(stderr, "saver %d: %d saves failed\n", i, failed);
+      _exit(failed ? 1 : 0);
+    }
+  }
+  int running = 2, reads = 0;
+  while (running > 0) {
+    const std::string now = ReadBytes(path);
+    ++reads;
+    ASSERT_TRUE(now == texts[0] || now == texts[1]) << "read " << reads << ": " << now.size() << " bytes";
+    for (pid_t& saver : savers) {
+      int status = 0;
+      if (saver > 0 && waitpid(saver, &status, WNOHANG) == saver) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+        saver = 0;
+        --running;
+      }
+    }
+  }
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+// An attribute the user may read but not set, as the security ones that
+// only an administrator sets: a new file could not take it, so the file is
+// written in place.
+TEST(Faults, AnAttributeANewFileCouldNotTakeKeepsTheFileInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of other owners need root to make";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  TempFolder dir;
+  ::chmod(dir.path().c_str(), 0777);
+  const std::string path = dir / "memo.txt";
+  WriteBytes(path, "old");
+  ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  const std::string label = "kept";
+  if (::setxattr(path.c_str(), "security.mivona", label.data(), label.size(), 0) != 0)
+    GTEST_SKIP() << "no security attributes on this file system";
+  struct stat before {};
+  ::stat(path.c_str(), &before);
+  InChild([&] { EXPECT_TRUE(SaveFile(path, "new")); }, true);
+  struct stat after {};
+  ::stat(path.c_str(), &after);
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(after.st_ino, before.st_ino) << "replaced without its attribute";
+  char value[16] = {};
+  EXPECT_EQ(::getxattr(path.c_str(), "security.mivona", value, sizeof value), 4);
+  EXPECT_EQ(std::string(value), label);
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+uid_t UidOf(const char* user) {
+  const passwd* entry = getpwnam(user);
+  return entry ? entry->pw_uid : 0;
+}
+
+// Another user's links in a sticky, world-writable folder lead nowhere the
+// user did not choose; links the user or the folder's owner made are followed.
+TEST(Faults, LinksOfOtherUsersInAStickyFolderAreNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of other owners need root to make";
+  const uid_t nobody = UidOf("nobody"), daemon = UidOf("daemon");
+  ASSERT_TRUE(nobody && daemon);
+  struct Case {
+    const char* name;
+    uid_t linkOwner;
+    bool followed;
+  };
+  for (const Case& c :
+       {Case{"another user's links", daemon, false}, Case{"the user's own links", nobody, true},
+        Case{"the folder owner's links", 0, true}}) {
+    TempFolder dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const fs::path shared = dir.path() / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    fs::create_directory(shared / "victim");
+    ASSERT_EQ(::chown((shared / "victim").c_str(), nobody, nobody), 0);
+    ::chmod((shared / "victim").c_str(), 0700);
+    WriteBytes((shared / "victim/secret.txt").string(), "secret");
+    ASSERT_EQ(::chown((shared / "victim/secret.txt").c_str(), nobody, nobody), 0);
+    fs::create_symlink("victim/secret.txt", shared / "note.txt");
+    fs::create_symlink("victim/created.txt", shared / "Mivona.dat");
+    for (const char* link : {"note.txt", "Mivona.dat"})
+      ASSERT_EQ(::lchown((shared / link).c_str(), c.linkOwner, c.linkOwner), 0);
+    MemoPad histories = PadWithHistory(3, u"新");
+    InChild(
+        [&] {
+          MemoPad pad;
+          pad.SetFilePathText(U16((shared / "note.txt").string()));
+          pad.memo.Set(u"new");
+          FakeDialogs dialogs(kYes);
+          testing::FakeFileBrowser browser;
+          SaveMemoFile(pad, dialogs, browser);
+          if (c.followed) {
+            EXPECT_EQ(dialogs.shown.size(), 1u) << c.name;
+          } else {
+            ASSERT_EQ(dialogs.shown.size(), 2u) << c.name;
+            EXPECT_EQ(dialogs.shown[1].text, u"ファイルを書き込めませんでした。") << c.name;
+          }
+          EXPECT_EQ(SavePhraseHistory(histories, (shared / "Mivona.dat").string()), c.followed) << c.name;
+        },
+        true);
+    EXPECT_EQ(ReadBytes((shared / "victim/secret.txt").string()), c.followed ? "new\r\n" : "secret")
+        << c.name;
+    EXPECT_EQ(fs::exists(shared / "victim/created.txt"), c.followed) << c.name;
+    EXPECT_TRUE(fs::is_symlink(shared / "note.txt") && fs::is_symlink(shared / "Mivona.dat")) << c.name;
+    EXPECT_EQ(FilesIn(shared), 3u) << c.name;
+  }
+}
+
+// Temporary files left by killed saves are removed only when they are the
+// user's own, even where the folder would let the user remove any.
+TEST(Faults, OnlyTheUsersOwnLeftoversAreRemoved) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of other owners need root to make";
+  const uid_t nobody = UidOf("nobody"), daemon = UidOf("daemon");
+  ASSERT_TRUE(nobody && daemon);
+  const std::vector<std::pair<std::string, uid_t>> leftovers{{".note.txt.mivona-AAAAAA", daemon},
+                                                             {".note.txt.mivona-BBBBBB", nobody},
+                                                             {".note.txt.mivona-CCCCCC", 0}};
+  for (const bool asNobody : {true, false}) {
+    TempFolder dir;
+    ::chmod(dir.path().c_str(), 0777);
+    for (const auto& [name, owner] : leftovers) {
+      WriteBytes(dir / name, "x");
+      ASSERT_EQ(::chown((dir / name).c_str(), owner, owner), 0);
+      ::chmod((dir / name).c_str(), 0644);
+    }
+    InChild([&] { EXPECT_TRUE(SaveFile(dir / "note.txt", "new")); }, asNobody);
+    const uid_t saver = asNobody ? nobody : 0;
+    for (const auto& [name, owner] : leftovers)
+      EXPECT_EQ(fs::exists(dir / name), owner != saver)
+          << name << (asNobody ? " saved by nobody" : " by root");
+    EXPECT_TRUE(fs::exists(dir / "note.txt"));
+  }
 }
 
 TEST(Faults, MemoPathsThatAreNoFileToReadFailAtOnce) {

@@ -3,12 +3,16 @@
 #include <iconv.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
+#include <tuple>
 
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_file_browser.h"
@@ -18,6 +22,7 @@
 #include "files/memo_file.h"
 #include "files/memo_path.h"
 #include "files/start_and_exit.h"
+#include "files/utf8.h"
 #include "test_support.h"
 
 namespace mivona {
@@ -405,6 +410,107 @@ TEST(SaveFile, RemovesOnlyWhatKilledSavesOfTheSameFileLeftBehind) {
             (std::vector<std::string>{".memo.txt.mivona-Ab12C", ".memo.txt.mivona-Ab12Cde",
                                       ".memo.txt.mivona-Dir001", ".memo.txt.mivona-Lock01",
                                       ".other.txt.mivona-Ab12Cd", "memo.txt", "memo.txt.mivona-Ab12Cd"}));
+}
+
+// Names as long as the system takes, with their cuts falling inside
+// characters of two, three and four bytes.
+TEST(SaveFile, ALongNameTakesATemporaryNameThatFits) {
+  auto repeat = [](const std::string& piece, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += piece;
+    return s;
+  };
+  for (const std::string& name : {repeat("あ", 80) + ".txt", repeat("x", 255), "x" + repeat("あ", 84) + "yz",
+                                  repeat("😀", 63) + ".tx", "é" + repeat("ü", 125) + ".t"}) {
+    SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+    ASSERT_LE(name.size(), 255u);
+    TempFolder dir;
+    const std::string path = dir / name;
+    ASSERT_TRUE(SaveFile(path, "new"));
+    EXPECT_EQ(ReadBytes(path), "new");
+
+    std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path);
+    ASSERT_TRUE(temp.has_value());
+    const std::string tempName = std::filesystem::path(temp->path).filename();
+    EXPECT_LE(tempName.size(), 255u);
+    EXPECT_TRUE(DecodeUtf8(tempName).has_value()) << "a character cut: " << tempName;
+    EXPECT_EQ(tempName.front(), '.');
+    EXPECT_NE(tempName.find(".mivona-"), std::string::npos) << tempName;
+    temp->fd.Close();  // as a killed save leaves it
+
+    // A name that differs only where the temporary name is cut keeps its
+    // own leftovers.
+    std::string sibling = name;
+    std::size_t middle = sibling.size() / 2;
+    while ((sibling[middle] & 0xC0) == 0x80) --middle;
+    for (std::size_t i = middle; i == middle || (i < sibling.size() && (sibling[i] & 0xC0) == 0x80); ++i)
+      sibling[i] = name[middle] == 'x' ? 'y' : 'x';
+    std::optional<TemporaryFile> siblingTemp = MakeTemporaryFileBeside(dir / sibling);
+    ASSERT_TRUE(siblingTemp.has_value());
+    siblingTemp->fd.Close();
+    const std::string siblingTempName = std::filesystem::path(siblingTemp->path).filename();
+
+    ASSERT_TRUE(SaveFile(path, "second"));
+    EXPECT_EQ(ReadBytes(path), "second");
+    std::vector<std::string> expected{name, siblingTempName};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NamesIn(dir.path()), expected);
+  }
+}
+
+// A POSIX ACL as the kernel keeps it in system.posix_acl_access: a version,
+// then tag, permissions and id for each entry, little-endian.
+std::string AclGranting(uid_t user) {
+  std::string acl;
+  auto put = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl.push_back(static_cast<char>(value >> (8 * i)));
+  };
+  put(2, 4);
+  const std::uint32_t undefined = 0xFFFFFFFF;
+  for (const auto& [tag, perm, id] :
+       {std::tuple{0x01u, 6u, undefined}, std::tuple{0x02u, 6u, std::uint32_t(user)},
+        std::tuple{0x04u, 4u, undefined}, std::tuple{0x10u, 6u, undefined},
+        std::tuple{0x20u, 0u, undefined}}) {
+    put(tag, 2);
+    put(perm, 2);
+    put(id, 4);
+  }
+  return acl;
+}
+
+std::string AttributeOf(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
+  if (n < 0) return "(none)";
+  value.resize(static_cast<std::size_t>(n));
+  return value;
+}
+
+TEST(SaveFile, AReplacementKeepsExtendedAttributesAndAcls) {
+  TempFolder work, small;
+  const testing::ScopedMount tmpfs("mivona-test", small.path(), "tmpfs", "size=1m");
+  for (const auto& [where, dir] : {std::pair{"work folder", &work}, std::pair{"tmpfs", &small}}) {
+    if (dir == &small && !tmpfs.mounted()) {
+      std::printf("tmpfs skipped: mounting needs root\n");
+      continue;
+    }
+    const std::string path = *dir / "memo.txt";
+    WriteBytes(path, "old");
+    ::chmod(path.c_str(), 0640);
+    const std::string note = "折り返し";
+    const std::string acl = AclGranting(1);
+    if (::setxattr(path.c_str(), "user.mivona.note", note.data(), note.size(), 0) != 0 ||
+        ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+      std::printf("%s skipped: no user attributes or ACLs there\n", where);
+      continue;
+    }
+    ASSERT_TRUE(SaveFile(path, "new")) << where;
+    EXPECT_EQ(ReadBytes(path), "new") << where;
+    EXPECT_EQ(AttributeOf(path, "user.mivona.note"), note) << where;
+    EXPECT_EQ(AttributeOf(path, "system.posix_acl_access"), acl) << where;
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0660u) << where;  // the group bits are the ACL's mask
+    EXPECT_EQ(NamesIn(dir->path()), std::vector<std::string>{"memo.txt"}) << where;
+  }
 }
 
 TEST(ReadRegularFile, RefusesWhatIsNotARegularFile) {
