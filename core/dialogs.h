@@ -5,8 +5,9 @@
 
 namespace mivona {
 
-// Standard message box return values.
-enum ButtonCode : int { kOk = 1, kCancel = 2, kRetry = 4, kYes = 6, kNo = 7 };
+// Standard message box return values, and kNoAnswer for a box that ended
+// with no button pressed (the program or the session ended under it).
+enum ButtonCode : int { kNoAnswer = 0, kOk = 1, kCancel = 2, kRetry = 4, kYes = 6, kNo = 7 };
 
 // Message box style values: buttons + icon + default button, as Windows adds them.
 enum MessageStyle : int {
@@ -26,7 +27,8 @@ enum MessageStyle : int {
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  // Shows text in a modal box of the given style; returns the button code.
+  // Shows text in a modal box of the given style; returns the button code,
+  // or kNoAnswer.
   virtual int MessageBox(const std::u16string& text, int style, const std::u16string& title) = 0;
 };
 

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -27,10 +29,14 @@ enum RecordType : std::uint8_t {
 
 // Records larger than this are no record of ours: a damaged length.
 constexpr std::uint32_t kLargestRecord = 1u << 30;
+// A record up to this size is read whole at once. A larger one is first
+// read only for its CRC, and held only once that shows it whole: a damaged
+// length costs a read, never memory.
+constexpr std::size_t kHeldUnchecked = 1 << 20;
 // The journal is written anew once it outgrows four times its state plus this.
 constexpr std::size_t kCompactionFloor = 64 * 1024;
 
-std::uint32_t Crc32(std::string_view bytes) {
+std::uint32_t Crc32Update(std::uint32_t crc, std::string_view bytes) {
   static const std::array<std::uint32_t, 256> table = [] {
     std::array<std::uint32_t, 256> t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -40,9 +46,22 @@ std::uint32_t Crc32(std::string_view bytes) {
     }
     return t;
   }();
-  std::uint32_t crc = 0xFFFFFFFFu;
   for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+  return crc;
+}
+
+std::uint32_t Crc32(std::string_view bytes) { return Crc32Update(0xFFFFFFFFu, bytes) ^ 0xFFFFFFFFu; }
+
+bool CrcMatches(const ReadAt& readAt, std::uint64_t at, std::size_t length, std::uint32_t crc) {
+  std::array<char, 64 * 1024> piece;
+  std::uint32_t running = 0xFFFFFFFFu;
+  for (std::size_t done = 0; done < length;) {
+    const std::size_t n = std::min(piece.size(), length - done);
+    if (!readAt(at + done, n, piece.data())) return false;
+    running = Crc32Update(running, std::string_view(piece.data(), n));
+    done += n;
+  }
+  return (running ^ 0xFFFFFFFFu) == crc;
 }
 
 void PutU32(std::string& out, std::uint32_t value) {
@@ -130,23 +149,61 @@ bool Apply(JournalState& state, std::string_view contents) {
   }
 }
 
+// n bytes of fd at an offset, all of them or false.
+bool ReadFullyAt(int fd, std::uint64_t at, std::size_t n, char* into) {
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, into, n, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into += got;
+    at += static_cast<std::uint64_t>(got);
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// A journal of our own: a file that the user alone wrote and can read, that
+// no other name reaches.
+bool IsOwnJournal(const struct stat& file) {
+  return S_ISREG(file.st_mode) && file.st_uid == ::geteuid() && file.st_nlink == 1 &&
+         (file.st_mode & 07777) == 0600;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 std::size_t StateUnits(const std::optional<std::u16string>& memo, std::size_t phraseUnits) {
   return (memo ? memo->size() : 0) + phraseUnits;
 }
 
 }  // namespace
 
-JournalState ParseJournal(std::string_view bytes) {
+JournalState ParseJournal(std::uint64_t size, const ReadAt& readAt) {
   JournalState state;
-  if (bytes.substr(0, kHeader.size()) != kHeader) return state;
-  for (std::size_t at = kHeader.size(); bytes.size() - at >= 9;) {
-    const std::uint32_t length = GetU32(bytes, at);
-    if (length == 0 || length > kLargestRecord || length > bytes.size() - at - 8) break;
-    const std::string_view contents = bytes.substr(at + 8, length);
-    if (Crc32(contents) != GetU32(bytes, at + 4) || !Apply(state, contents)) break;
+  std::string contents(kHeader.size(), '\0');
+  if (size < kHeader.size() || !readAt(0, contents.size(), contents.data()) || contents != kHeader)
+    return state;
+  for (std::uint64_t at = kHeader.size(); size - at >= 9;) {
+    std::array<char, 8> head;
+    if (!readAt(at, head.size(), head.data())) break;
+    const std::uint32_t length = GetU32(std::string_view(head.data(), head.size()), 0);
+    const std::uint32_t crc = GetU32(std::string_view(head.data(), head.size()), 4);
+    if (length == 0 || length > kLargestRecord || length > size - at - 8) break;
+    if (length > kHeldUnchecked && !CrcMatches(readAt, at + 8, length, crc)) break;
+    contents.resize(length);
+    if (!readAt(at + 8, length, contents.data()) || Crc32(contents) != crc || !Apply(state, contents)) break;
     at += 8 + length;
   }
   return state;
+}
+
+JournalState ParseJournal(std::string_view bytes) {
+  return ParseJournal(bytes.size(), [bytes](std::uint64_t at, std::size_t n, char* into) {
+    if (at > bytes.size() || n > bytes.size() - at) return false;
+    std::memcpy(into, bytes.data() + at, n);
+    return true;
+  });
 }
 
 std::string FormatJournal(const JournalState& state) {
@@ -159,26 +216,45 @@ std::string FormatJournal(const JournalState& state) {
 RecoveryJournal::RecoveryJournal(std::string path, Fd fd, JournalState left)
     : path_(std::move(path)), fd_(std::move(fd)), left_(std::move(left)) {}
 
-std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path) {
+std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path, Refusal* refusal) {
+  const auto refuse = [refusal](Refusal why) {
+    if (refusal) *refusal = why;
+    return std::unique_ptr<RecoveryJournal>();
+  };
   // A journal being written anew is renamed over the old one; the lock
   // taken must be on the file that has the name.
   for (int attempt = 0; attempt < 10; ++attempt) {
-    Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (!fd.valid()) return nullptr;
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return nullptr;
-    struct stat held {
-    }, named{};
-    if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return nullptr;
-    if (::stat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino)
-      continue;
+    // What has the name is looked at before it is opened, so that a FIFO or
+    // a device is never opened at all.
+    struct stat named {};
+    Fd fd;
+    if (::lstat(path.c_str(), &named) == 0) {
+      if (!IsOwnJournal(named)) return refuse(Refusal::kCannotKeep);
+      fd = Fd(::open(path.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      if (!fd.valid() && errno == ENOENT) continue;
+    } else if (errno == ENOENT) {
+      fd = Fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                     0600));
+      if (!fd.valid() && errno == EEXIST) continue;
+      // The umask takes no part in a journal's mode.
+      if (fd.valid()) ::fchmod(fd.get(), 0600);
+    }
+    if (!fd.valid()) return refuse(Refusal::kCannotKeep);
+    // The name may have changed hands between the look and the open.
+    struct stat held {};
+    if (::fstat(fd.get(), &held) != 0 || !IsOwnJournal(held)) return refuse(Refusal::kCannotKeep);
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+      return refuse(errno == EWOULDBLOCK ? Refusal::kHeldElsewhere : Refusal::kCannotKeep);
+    if (::lstat(path.c_str(), &named) != 0 || !SameFile(named, held)) continue;
 
     // What a failed read leaves out is as good as a torn tail.
-    std::string bytes;
-    ReadToEnd(fd.get(), [&](std::string_view piece) { bytes.append(piece); });
+    JournalState left = ParseJournal(
+        static_cast<std::uint64_t>(held.st_size),
+        [&fd](std::uint64_t at, std::size_t n, char* into) { return ReadFullyAt(fd.get(), at, n, into); });
     RemoveLeftovers(path);
-    return std::unique_ptr<RecoveryJournal>(new RecoveryJournal(path, std::move(fd), ParseJournal(bytes)));
+    return std::unique_ptr<RecoveryJournal>(new RecoveryJournal(path, std::move(fd), std::move(left)));
   }
-  return nullptr;
+  return refuse(Refusal::kCannotKeep);
 }
 
 bool RecoveryJournal::Rewrite(const JournalState& state) {
@@ -284,8 +360,13 @@ void RecoveryJournal::Flush() {
 }
 
 void RecoveryJournal::Remove() {
-  ::unlink(path_.c_str());
-  SyncFolderOf(path_);
+  struct stat held {
+  }, named{};
+  if (fd_.valid() && ::fstat(fd_.get(), &held) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+      SameFile(held, named)) {
+    ::unlink(path_.c_str());
+    SyncFolderOf(path_);
+  }
   fd_.Close();
 }
 

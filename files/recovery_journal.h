@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,16 +31,30 @@ struct JournalState {
 // of its contents, so that a record torn by a crash is found; the records
 // before it stand. Texts are kept as UTF-16 code units, exactly.
 JournalState ParseJournal(std::string_view bytes);
+// The same, reading a journal of size bytes record by record through
+// readAt (n bytes at an offset; false when they could not all be read), so
+// that only records that make sense are ever held.
+using ReadAt = std::function<bool(std::uint64_t at, std::size_t n, char* into)>;
+JournalState ParseJournal(std::uint64_t size, const ReadAt& readAt);
 // The records that make a journal hold state, header included.
 std::string FormatJournal(const JournalState& state);
 
 class RecoveryJournal {
  public:
+  // Why a run has no journal.
+  enum class Refusal {
+    kHeldElsewhere,  // another copy of the program in the same folder holds it
+    kCannotKeep,     // anything else: the name is taken by what is not ours, or no file can be made
+  };
+
   // Takes the journal at path for this program, creating it when there is
-  // none. Nothing when another program holds it (a second copy started in
-  // the same folder), or it cannot be opened at all: that copy keeps no
-  // journal. The lock goes with the process, however it ends.
-  static std::unique_ptr<RecoveryJournal> Open(const std::string& path = kJournalFileName);
+  // none. Only a journal of our own is taken: a regular file that the
+  // effective user owns, with one link and mode 0600. Anything else under
+  // the name is left as it is, unread. Nothing when the journal cannot be
+  // taken, and why in refusal: that copy keeps no journal. The lock goes
+  // with the process, however it ends.
+  static std::unique_ptr<RecoveryJournal> Open(const std::string& path = kJournalFileName,
+                                               Refusal* refusal = nullptr);
 
   // What the journal held when it was opened: what the last run left.
   const JournalState& Left() const { return left_; }
@@ -52,7 +68,8 @@ class RecoveryJournal {
   bool Sync(MemoPad& pad);
   // Flushes what was written to the disk itself.
   void Flush();
-  // The run ended leaving nothing unsaved: the journal goes.
+  // The run ended leaving nothing unsaved: the journal goes, if the name
+  // is still its own.
   void Remove();
 
  private:

@@ -56,17 +56,30 @@ void ReportUnreadableHistory(const MemoPad& pad, Dialogs& dialogs) {
 
 std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
                                                 const std::string& journalPath) {
-  std::unique_ptr<RecoveryJournal> journal = RecoveryJournal::Open(journalPath);
-  if (!journal) return nullptr;
+  RecoveryJournal::Refusal refusal{};
+  std::unique_ptr<RecoveryJournal> journal = RecoveryJournal::Open(journalPath, &refusal);
+  if (!journal) {
+    if (refusal == RecoveryJournal::Refusal::kCannotKeep)
+      ReportFailure(dialogs,
+                    u"このフォルダには復元用の記録を保存できません。終了前にメモを保存してください。",
+                    kIconExclamation, kPlainTitle);
+    return nullptr;
+  }
   const JournalState& left = journal->Left();
+  bool restore = false;
+  if (left.memo && !left.memo->empty()) {
+    const int answer = dialogs.MessageBox(u"前回の終了時に保存されていないメモ内容があります。復元しますか？",
+                                          kStyleYesNo | kIconQuestion, kConfirmTitle);
+    // The program or the session ended under the question: nothing of the
+    // journal is taken, and it stays as it is for the next start to ask.
+    if (answer == kNoAnswer) return nullptr;
+    restore = answer == kYes;
+  }
   for (const RecordedPhrase& phrase : left.phrases) {
     AddToHistory(pad.slot(phrase.slot), phrase.text);
     pad.unwrittenPhrases.push_back(phrase);
   }
-  if (left.memo && !left.memo->empty() &&
-      dialogs.MessageBox(u"前回の終了時に保存されていないメモ内容があります。復元しますか？",
-                         kStyleYesNo | kIconQuestion, kConfirmTitle) == kYes)
-    pad.memo.Set(*left.memo);
+  if (restore) pad.memo.Set(*left.memo);
   journal->Describe(pad);
   return journal;
 }

@@ -4,7 +4,8 @@
 # for byte and the phrase in its list; a frame close with an unsaved memo
 # offers it at the next start, and No discards it for good; a confirmed exit
 # leaves nothing to offer; a second copy in the same folder leaves the
-# journal alone.
+# journal alone; SIGTERM, SIGHUP or SIGINT while the memo is offered leave
+# the journal as it was, and the next start offers it again.
 program="$(realpath "$1")"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/desktop_session.sh"
@@ -22,7 +23,8 @@ fail() {
 
 # Starts a copy of the program; sets app (its pid) and win, X, Y, menu.
 start() {
-  "$program" >>"$work/program.log" 2>&1 &
+  # A background job starts with SIGINT ignored, which the program keeps so.
+  env --default-signal=INT "$program" >>"$work/program.log" 2>&1 &
   app=$!
   started+=("$app")
   local before="${1:-}"
@@ -87,6 +89,15 @@ add_message Kato
 kill -9 "$app"
 ended "$app"
 [[ -s $journal ]] || fail "no journal after the kill"
+cp -p $journal "$work/left"
+for signal in TERM HUP INT; do
+  start
+  question >/dev/null || fail "SIG$signal: the memo was not offered"
+  kill -s "$signal" "$app"
+  ended "$app" || fail "SIG$signal: the program did not end"
+  cmp -s $journal "$work/left" || fail "SIG$signal under the question changed the journal"
+done
+echo "SIGTERM, SIGHUP, SIGINT under the question: the journal stays as it was"
 start
 answer y
 save_memo "$work/folder/restored.txt"

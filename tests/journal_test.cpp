@@ -2,10 +2,16 @@
 // phrases change, the lock between two programs, and what the next start
 // and the three ways of ending do with it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include "core/composer.h"
 #include "fakes/fake_dialogs.h"
@@ -23,6 +29,64 @@ using testing::TempFolder;
 using testing::WriteBytes;
 
 const std::u16string kRestoreQuestion = u"前回の終了時に保存されていないメモ内容があります。復元しますか？";
+const FakeDialogs::Shown kCannotKeepBox{
+    u"このフォルダには復元用の記録を保存できません。終了前にメモを保存してください。", kIconExclamation,
+    u"Mivona"};
+constexpr uid_t kNobody = 65534;
+
+// Runs body in a child process with a few hundred MB of address space at
+// most (where the sanitizers, which reserve far more, allow a limit), so
+// that a journal read whole fails there instead of filling the machine's
+// memory; optionally as the user "nobody". The test fails when the child
+// fails, crashes or hangs.
+void InChild(const std::function<void()>& body, bool asNobody = false) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+    const rlimit limit{256 << 20, 256 << 20};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+    if (asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
+    alarm(60);
+    body();
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Bytes this process has read from files so far.
+std::uint64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+// All there is to see of a file system entry without opening anything but
+// a regular file: kind, mode, owner, links, inode, size, time of change, and
+// the contents' first MB or the link's target.
+std::string Snapshot(const std::filesystem::path& path) {
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) return "missing";
+  std::ostringstream out;
+  out << entry.st_mode << ' ' << entry.st_uid << ' ' << entry.st_nlink << ' ' << entry.st_ino << ' '
+      << entry.st_size << ' ' << entry.st_mtim.tv_sec << '.' << entry.st_mtim.tv_nsec << ' ';
+  if (S_ISREG(entry.st_mode)) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(1 << 20, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    out << head.substr(0, static_cast<std::size_t>(in.gcount()));
+  } else if (S_ISLNK(entry.st_mode)) {
+    out << std::filesystem::read_symlink(path).string();
+  }
+  return out.str();
+}
 
 // What the journal must hold for pad.
 JournalState Expected(const MemoPad& pad) {
@@ -44,6 +108,12 @@ TEST(JournalFormat, HoldsAnyTextExactly) {
   }
   EXPECT_EQ(ParseJournal("not a journal"), JournalState{});
   EXPECT_EQ(ParseJournal(""), JournalState{});
+  // A record of over a MB is checked before it is held.
+  const JournalState large{std::u16string(700000, u'長'), {{kWho, u"田中"}}};
+  std::string bytes = FormatJournal(large);
+  EXPECT_EQ(ParseJournal(bytes), large);
+  bytes[bytes.size() / 2] ^= 1;
+  EXPECT_EQ(ParseJournal(bytes), JournalState{});
 }
 
 // A journal cut anywhere, or damaged anywhere, gives the state of the
@@ -171,11 +241,160 @@ TEST(RecoveryJournal, OneProgramAtATimeHoldsIt) {
 class NextStart : public ::testing::Test {
  protected:
   // What a run that was killed left behind.
-  void LeaveJournal(const JournalState& state) { WriteBytes(dir / kJournalFileName, FormatJournal(state)); }
+  void LeaveJournal(const JournalState& state) {
+    WriteBytes(dir / kJournalFileName, FormatJournal(state));
+    std::filesystem::permissions(dir / kJournalFileName,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
 
   TempFolder dir;
   testing::ScopedCurrentFolder inDir{dir.path()};
 };
+
+// A box that the program's end closed is no answer: the journal stays as it
+// was to the byte, through the session's end that follows, and the next
+// start asks again.
+TEST_F(NextStart, AQuestionEndedWithoutAnAnswerLeavesTheJournalAsItWas) {
+  LeaveJournal({u"メモ\r\n", {{kWho, u"田中"}}});
+  const std::string before = ReadBytes(dir / kJournalFileName);
+  {
+    MemoPad pad;
+    FakeDialogs dialogs;
+    dialogs.SetNextAnswers({kNoAnswer});
+    auto journal = RecoverLastRun(pad, dialogs);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, kRestoreQuestion);
+    EXPECT_EQ(ReadBytes(dir / kJournalFileName), before);
+    EndSession(pad, journal.get(), [] {});
+    EXPECT_EQ(ReadBytes(dir / kJournalFileName), before);
+  }
+  MemoPad pad;
+  FakeDialogs dialogs;
+  dialogs.SetNextAnswers({kYes});
+  auto journal = RecoverLastRun(pad, dialogs);
+  ASSERT_TRUE(journal);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, kRestoreQuestion);
+  EXPECT_EQ(pad.memo.Text(), u"メモ\r\n");
+  EXPECT_EQ(pad.slots[kWho].Entries(), std::vector<std::u16string>{u"田中"});
+}
+
+// A journal grown huge behind its records (a damaged disk, a cut-off
+// write) gives those records, and is read no further than they go.
+TEST_F(NextStart, AHugeJournalGivesItsRecordsAndIsReadNoFurther) {
+  const JournalState left{u"メモ", {{kTel, u"内線"}, {kWho, u"田中"}}};
+  LeaveJournal(left);
+  std::filesystem::resize_file(dir / kJournalFileName, 8ull << 30);  // sparse: no room taken
+  InChild([&] {
+    const std::uint64_t readBefore = BytesRead();
+    MemoPad pad;
+    FakeDialogs yes(kYes);
+    auto journal = RecoverLastRun(pad, yes);
+    const std::uint64_t read = BytesRead() - readBefore;
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(yes.shown.size(), 1u);
+    EXPECT_EQ(pad.memo.Text(), *left.memo);
+    EXPECT_EQ(pad.unwrittenPhrases, left.phrases);
+    EXPECT_LT(read, 64u * 1024) << "bytes read";
+  });
+}
+
+// Nothing but a journal of the user's own is ever used: whatever else has
+// its name is left as it is, unread, and the user is told once that no
+// journal can be kept there. The folder is sticky and open to all, as a
+// shared one is.
+TEST_F(NextStart, AJournalNotOfTheUsersOwnIsLeftAsItIsAndTheUserIsTold) {
+  namespace fs = std::filesystem;
+  if (geteuid() != 0) GTEST_SKIP() << "files of another user need root";
+  const fs::path journal = dir / kJournalFileName;
+  fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
+  const JournalState left{u"他人のメモ", {{kWho, u"他人"}}};
+  auto writeJournal = [&](const fs::path& path, uid_t owner) {
+    WriteBytes(path, FormatJournal(left));
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    fs::path other;  // another name the case reaches, to be left as it is too
+  };
+  const Case cases[] = {
+      {"another user's", [&] { writeJournal(journal, kNobody); }, {}},
+      {"another user's, huge",
+       [&] {
+         writeJournal(journal, kNobody);
+         fs::resize_file(journal, 8ull << 30);
+       },
+       {}},
+      {"a symbolic link",
+       [&] {
+         writeJournal(dir / "elsewhere", 0);
+         fs::create_symlink(dir / "elsewhere", journal);
+       },
+       dir / "elsewhere"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); }, {}},
+      {"a folder", [&] { fs::create_directory(journal); }, {}},
+      {"hard-linked",
+       [&] {
+         writeJournal(journal, 0);
+         fs::create_hard_link(journal, dir / "second name");
+       },
+       dir / "second name"},
+      {"mode 0644",
+       [&] {
+         writeJournal(journal, 0);
+         ::chmod(journal.c_str(), 0644);
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    c.make();
+    const std::string before = Snapshot(journal), otherBefore = Snapshot(c.other);
+    InChild([&] {
+      MemoPad pad;
+      FakeDialogs dialogs(kYes);
+      auto kept = RecoverLastRun(pad, dialogs);
+      EXPECT_FALSE(kept) << c.name;
+      EXPECT_EQ(dialogs.shown, std::vector<FakeDialogs::Shown>{kCannotKeepBox}) << c.name;
+      EXPECT_TRUE(pad.unwrittenPhrases.empty() && pad.slots[kWho].EntryCount() == 0) << c.name;
+      EndSession(pad, kept.get(), [] {});
+    });
+    EXPECT_EQ(Snapshot(journal), before) << c.name;
+    EXPECT_EQ(Snapshot(c.other), otherBefore) << c.name;
+    fs::remove_all(journal);
+    if (!c.other.empty()) fs::remove(c.other);
+  }
+
+  // Its owner, starting in the same folder, gets it back as usual.
+  writeJournal(journal, kNobody);
+  InChild(
+      [&] {
+        MemoPad pad;
+        FakeDialogs dialogs(kYes);
+        auto kept = RecoverLastRun(pad, dialogs);
+        ASSERT_TRUE(kept);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text, kRestoreQuestion);
+        EXPECT_EQ(pad.memo.Text(), *left.memo);
+        EXPECT_EQ(pad.unwrittenPhrases, left.phrases);
+      },
+      true);
+}
+
+// A folder where no journal can be made: the user is told, once, and the
+// run goes on without one.
+TEST(NoJournal, AFolderWithNoRoomForOneIsToldOfOnce) {
+  TempFolder dir;
+  const testing::ScopedMount full("mivona-test", dir.path(), "tmpfs", "size=64k,nr_inodes=1");
+  if (!full.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+  MemoPad pad;
+  FakeDialogs dialogs;
+  auto journal = RecoverLastRun(pad, dialogs, dir / kJournalFileName);
+  EXPECT_FALSE(journal);
+  EXPECT_EQ(dialogs.shown, std::vector<FakeDialogs::Shown>{kCannotKeepBox});
+  EXPECT_FALSE(std::filesystem::exists(dir / kJournalFileName));
+}
 
 TEST_F(NextStart, PhrasesAreRecordedAgainAndTheMemoIsOfferedBack) {
   LeaveJournal({u"メモ\r\n", {{kWho, u"新"}, {kWho, u"田中"}, {kTel, u"内線"}, {kWho, u"後"}}});
@@ -220,7 +439,7 @@ TEST_F(NextStart, NothingLeftAsksNothingAndASecondCopyGetsNoJournal) {
 
   MemoPad second;
   EXPECT_EQ(RecoverLastRun(second, dialogs), nullptr);
-  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_TRUE(dialogs.shown.empty()) << "the second copy was told of the first one's journal";
   EXPECT_EQ(second.memo.Text(), u"");
   EXPECT_EQ(ParseJournal(ReadBytes(dir / kJournalFileName)).memo, u"owned");
 }

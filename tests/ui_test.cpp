@@ -1297,6 +1297,15 @@ TEST(QtDialogs, ReturnCodesFollowTheButtons) {
   }
 }
 
+// The program's end closes a box under way, as a termination signal does:
+// that is no answer, not the Escape button's.
+TEST(QtDialogs, ABoxEndedByTheProgramsEndIsNoAnswer) {
+  QtDialogs dialogs;
+  MessageBoxAnswer answer([](QMessageBox*) { QCoreApplication::exit(0); });
+  EXPECT_EQ(dialogs.MessageBox(u"text", kStyleYesNo | kIconQuestion, u"title"), kNoAnswer);
+  EXPECT_TRUE(answer.answered());
+}
+
 TEST(QtDialogs, ConfirmHasTheJapaneseButtonsWithNoAsDefault) {
   QtDialogs dialogs;
   QString title, defaultButton;

@@ -74,8 +74,10 @@ int QtDialogs::MessageBox(const std::u16string& text, int style, const std::u16s
     const NormalCursor normal;
     box.exec();
   }
+  // Escape and the frame's close box press the escape button; only an end
+  // of the event loop under the box leaves none pressed.
   QAbstractButton* clicked = box.clickedButton();
-  if (!clicked) return codes.back();
+  if (!clicked) return kNoAnswer;
   return clicked->objectName().toInt();
 }
 

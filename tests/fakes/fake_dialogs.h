@@ -15,7 +15,8 @@ namespace mivona::testing {
 // Answers message boxes from a script and records what was asked. Questions
 // without a scripted answer get the default answer, every other box the
 // button that Escape gives (OK or Cancel). A scripted answer that no button
-// of the box gives ends the process: no real box could answer so.
+// of the box gives ends the process: no real box could answer so. kNoAnswer
+// stands for a box that the end of the program closed.
 class FakeDialogs : public Dialogs {
  public:
   struct Shown {
@@ -38,7 +39,7 @@ class FakeDialogs : public Dialogs {
     } else if (buttons.size() == 2 && buttons.front() == kYes) {
       answer = defaultAnswer_;
     }
-    if (std::find(buttons.begin(), buttons.end(), answer) == buttons.end()) {
+    if (answer != kNoAnswer && std::find(buttons.begin(), buttons.end(), answer) == buttons.end()) {
       std::fprintf(stderr, "FakeDialogs: a box of style %d has no button that answers %d\n", style, answer);
       std::abort();
     }
