@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -35,6 +36,7 @@
 #include "qt_test_support.h"
 #include "test_support.h"
 #include "ui/application.h"
+#include "ui/design_font.h"
 #include "ui/help_window.h"
 #include "ui/main_window.h"
 #include "ui/memo_editor.h"
@@ -308,6 +310,46 @@ TEST(Labels, FitTheirTextWithoutRunningUnderNeighbours) {
     }
     splash.close();
   }
+  QApplication::setFont(old);
+}
+
+// The widest date shows whole in the date field in the design font: the
+// field does not scroll it, whether the cursor stands at its start or end.
+TEST(DateField, ShowsTheWidestDateWholeInTheDesignFont) {
+  TempFolder dir;
+  const testing::ScopedCurrentFolder inDir(dir.path());
+  const QFont old = QApplication::font();
+  QApplication::setFont(DesignFont(9));
+  FakeDialogs dialogs;
+  FixedClock clock;
+  FakePrinter printer;
+  MemoPad pad;
+  MainWindow main(pad, dialogs, clock, printer);
+  auto* date = main.findChild<QLineEdit*>("txtDate");
+  date->setText("2026/12/31 23:59:59");
+  date->setCursorPosition(0);
+  const QImage fromStart = date->grab().toImage();
+  date->setCursorPosition(date->text().size());
+  const QImage fromEnd = date->grab().toImage();
+  EXPECT_TRUE(fromStart == fromEnd) << "text " << QFontMetrics(date->font()).horizontalAdvance(date->text())
+                                    << " px in a field of " << date->width() << " px";
+  // Nor is any of it cut at the field's edges: it leaves as much ink as
+  // the text drawn with room to spare, give or take the antialiasing.
+  auto ink = [](const QImage& image) {
+    qint64 sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) sum += 255 - qGray(image.pixel(x, y));
+    return sum;
+  };
+  QImage free(date->width() + 40, date->height(), QImage::Format_RGB32);
+  free.fill(date->palette().color(QPalette::Base));
+  {
+    QPainter painter(&free);
+    painter.setFont(date->font());
+    painter.setPen(date->palette().color(QPalette::Text));
+    painter.drawText(free.rect(), Qt::AlignCenter, date->text());
+  }
+  EXPECT_NEAR(ink(fromEnd), ink(free), ink(free) / 50);
   QApplication::setFont(old);
 }
 
