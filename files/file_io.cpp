@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "files/posix_fd.h"
-#include "files/utf8.h"
 
 namespace mivona {
 namespace {
@@ -39,8 +38,6 @@ mode_t NewFileMode() {
 }
 
 }  // namespace
-
-std::string PathToNative(const std::u16string& path) { return EncodeUtf8(path); }
 
 ReadStatus ReadRegularFileInPieces(const std::string& path, const std::function<void(std::size_t)>& onStart,
                                    const std::function<void(std::string_view)>& onPiece) {

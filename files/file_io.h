@@ -10,10 +10,6 @@
 
 namespace mivona {
 
-// Paths are handed to the operating system as they stand, in its own encoding
-// (UTF-8 on Linux).
-std::string PathToNative(const std::u16string& path);
-
 enum class ReadStatus { kOk, kMissing, kNotRegular, kFailed };
 
 struct ReadResult {

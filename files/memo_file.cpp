@@ -7,6 +7,7 @@
 #include "files/cp932.h"
 #include "files/file_io.h"
 #include "files/memo_path.h"
+#include "files/native_names.h"
 #include "files/text_lines.h"
 
 namespace mivona {

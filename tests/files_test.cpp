@@ -21,6 +21,7 @@
 #include "files/history_file.h"
 #include "files/memo_file.h"
 #include "files/memo_path.h"
+#include "files/native_names.h"
 #include "files/start_and_exit.h"
 #include "files/utf8.h"
 #include "test_support.h"
@@ -520,6 +521,62 @@ TEST(ReadRegularFile, RefusesWhatIsNotARegularFile) {
   EXPECT_EQ(ReadRegularFile("/dev/zero").status, ReadStatus::kNotRegular);
   EXPECT_EQ(ReadRegularFile(dir.path().string()).status, ReadStatus::kNotRegular);
   EXPECT_EQ(ReadRegularFile(dir / "none").status, ReadStatus::kMissing);
+}
+
+struct NameCase {
+  const char* what;
+  std::string bytes;  // the name on disk
+  std::u16string text, shown;
+};
+
+// Each name is listed as its text, shown as the lists show it, and its path
+// comes back to the file's own bytes, inside a folder named in code page 932.
+TEST(NativeNames, ListedAsTextAndFoundByTheirOwnBytes) {
+  const std::string folderBytes = "\x83\x74\x83\x48\x83\x8B\x83\x5F";  // フォルダ
+  const NameCase cases[] = {
+      {"ASCII", "memo.txt", u"memo.txt", u"memo.txt"},
+      {"UTF-8", "\xE3\x83\xA1\xE3\x83\xA2.txt", u"メモ.txt", u"メモ.txt"},
+      {"code page 932", "\x83\x81\x83\x82.txt", u"メモ.txt", u"メモ.txt"},
+      {"half-width katakana", "\xB1\xB2.txt", u"ｱｲ.txt", u"ｱｲ.txt"},
+      {"UTF-8 and code page 932 mixed", "\xC3\xA9\x83\x81.txt", u"ﾃｩメ.txt", u"ﾃｩメ.txt"},
+      {"invalid bytes", "a\x83\x81\xFF\xFE\x80z.txt", u"aメ\xDCFF\xDCFE\xDC80z.txt", u"aメ???z.txt"},
+      {"lead byte without its trail", "memo\x83.txt", u"memo\xDC83.txt", u"memo?.txt"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    std::filesystem::create_directory(dir / folderBytes);
+    WriteBytes(dir / folderBytes + "/" + c.bytes, c.what);
+
+    const std::u16string root = NameFromNative(dir.path().string());
+    const std::vector<FolderEntry> folders = ListFolder(root);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(folders[0].folder);
+    EXPECT_EQ(folders[0].name, u"フォルダ");
+    const std::u16string folder = JoinFolderAndFile(root, folders[0].name);
+    const std::vector<FolderEntry> files = ListFolder(folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_FALSE(files[0].folder);
+    EXPECT_EQ(files[0].name, c.text);
+    EXPECT_EQ(NameFromNative(c.bytes), c.text);
+    EXPECT_EQ(ShownName(files[0].name), c.shown);
+    EXPECT_EQ(PathToNative(JoinFolderAndFile(folder, files[0].name)), dir / folderBytes + "/" + c.bytes);
+  }
+}
+
+TEST(NativeNames, NewAndPlainPathsAreUtf8) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir / "\x83\x74\x83\x48\x83\x8B\x83\x5F");
+  const std::u16string root = NameFromNative(dir.path().string());
+  // A new file in a folder named in code page 932.
+  EXPECT_EQ(PathToNative(root + u"/フォルダ/新規.txt"),
+            dir / "\x83\x74\x83\x48\x83\x8B\x83\x5F/\xE6\x96\xB0\xE8\xA6\x8F.txt");
+  // A folder that is in UTF-8 is taken before one that only decodes the same.
+  std::filesystem::create_directory(dir / "\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80");
+  EXPECT_EQ(PathToNative(root + u"/フォルダ/新規.txt"),
+            dir / "\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80/\xE6\x96\xB0\xE8\xA6\x8F.txt");
+  // Neither exists: UTF-8; a lone surrogate as ever.
+  EXPECT_EQ(PathToNative(root + u"/メモ/a\xD800.txt"), dir / "\xE3\x83\xA1\xE3\x83\xA2/a\xEF\xBF\xBD.txt");
 }
 
 struct PathCase {

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <set>
 
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
@@ -34,6 +36,7 @@
 #include "qt_test_support.h"
 #include "test_support.h"
 #include "ui/application.h"
+#include "ui/design_font.h"
 #include "ui/help_window.h"
 #include "ui/main_window.h"
 #include "ui/memo_editor.h"
@@ -307,6 +310,46 @@ TEST(Labels, FitTheirTextWithoutRunningUnderNeighbours) {
     }
     splash.close();
   }
+  QApplication::setFont(old);
+}
+
+// The widest date shows whole in the date field in the design font: the
+// field does not scroll it, whether the cursor stands at its start or end.
+TEST(DateField, ShowsTheWidestDateWholeInTheDesignFont) {
+  TempFolder dir;
+  const testing::ScopedCurrentFolder inDir(dir.path());
+  const QFont old = QApplication::font();
+  QApplication::setFont(DesignFont(9));
+  FakeDialogs dialogs;
+  FixedClock clock;
+  FakePrinter printer;
+  MemoPad pad;
+  MainWindow main(pad, dialogs, clock, printer);
+  auto* date = main.findChild<QLineEdit*>("txtDate");
+  date->setText("2026/12/31 23:59:59");
+  date->setCursorPosition(0);
+  const QImage fromStart = date->grab().toImage();
+  date->setCursorPosition(date->text().size());
+  const QImage fromEnd = date->grab().toImage();
+  EXPECT_TRUE(fromStart == fromEnd) << "text " << QFontMetrics(date->font()).horizontalAdvance(date->text())
+                                    << " px in a field of " << date->width() << " px";
+  // Nor is any of it cut at the field's edges: it leaves as much ink as
+  // the text drawn with room to spare, give or take the antialiasing.
+  auto ink = [](const QImage& image) {
+    qint64 sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) sum += 255 - qGray(image.pixel(x, y));
+    return sum;
+  };
+  QImage free(date->width() + 40, date->height(), QImage::Format_RGB32);
+  free.fill(date->palette().color(QPalette::Base));
+  {
+    QPainter painter(&free);
+    painter.setFont(date->font());
+    painter.setPen(date->palette().color(QPalette::Text));
+    painter.drawText(free.rect(), Qt::AlignCenter, date->text());
+  }
+  EXPECT_NEAR(ink(fromEnd), ink(free), ink(free) / 50);
   QApplication::setFont(old);
 }
 
@@ -681,6 +724,66 @@ TEST_F(MainWindowTest, FilesOpenAndSaveThroughTheLists) {
   Click("btnOpen");
   EXPECT_EQ(MemoShown(), "a\n");
   EXPECT_EQ(dialogs.shown.back().title, u"読み込みエラー");
+}
+
+// The names of a folder that are not shown by a hidden dot.
+std::set<std::string> VisibleNames(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string()[0] != '.') names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Names from a Windows archive keep their code page 932 bytes; others may
+// hold bytes that no encoding decodes. Each is listed, opens and saves back
+// to its own file.
+TEST_F(MainWindowTest, NamesInCodePage932OrOtherBytesAreListedOpenedAndSavedInPlace) {
+  const std::string folder = dir / "\x83\x74\x83\x48\x83\x8B\x83\x5F";  // フォルダ
+  std::filesystem::create_directory(folder);
+  testing::WriteBytes(folder + "/c.txt", "c\r\n");
+  testing::WriteBytes(dir / "\x83\x81\x83\x82.txt", "\x83\x81\x83\x82\r\n");  // メモ.txt holding メモ
+  testing::WriteBytes(dir / "x\xFF.txt", "bad\r\n");
+  auto* dirs = Find<QListWidget>("objDirBox");
+  auto* files = Find<QListWidget>("objFileBox");
+  auto* path = Find<QLineEdit>("txtFileName");
+  const QString shownDir = QString::fromStdString(dir.path().string());
+  // Choosing the shown folder again reads it anew.
+  dirs->setFocus();
+  QTest::keyClick(dirs, Qt::Key_Return);
+  Click("btnFileEnable");
+
+  const struct {
+    QString shown;
+    std::string bytes;
+    QString memo;
+    std::string saved;
+  } rows[] = {{"メモ.txt", dir / "\x83\x81\x83\x82.txt", "メモ\n", "\x83\x81\x83\x82\r\n\r\n"},
+              {"x?.txt", dir / "x\xFF.txt", "bad\n", "bad\r\n\r\n"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.shown.toStdString());
+    const QList<QListWidgetItem*> found = files->findItems(row.shown, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    files->setFocus();
+    files->setCurrentItem(found[0]);
+    EXPECT_EQ(path->text(), shownDir + "/" + row.shown);
+    QTest::keyClick(files, Qt::Key_Return);
+    EXPECT_EQ(MemoShown(), row.memo);
+    const std::set<std::string> before = VisibleNames(dir.path());
+    Click("btnSave");
+    EXPECT_EQ(testing::ReadBytes(row.bytes), row.saved);
+    EXPECT_EQ(VisibleNames(dir.path()), before);
+    EXPECT_EQ(files->count(), 4);
+  }
+
+  const QList<QListWidgetItem*> sub = dirs->findItems("フォルダ", Qt::MatchEndsWith);
+  ASSERT_EQ(sub.size(), 1);
+  dirs->setCurrentItem(sub[0]);
+  QTest::keyClick(dirs, Qt::Key_Return);
+  EXPECT_EQ(path->text(), shownDir + "/フォルダ");
+  ASSERT_EQ(files->count(), 1);
+  files->setCurrentRow(0);
+  QTest::keyClick(files, Qt::Key_Return);
+  EXPECT_EQ(MemoShown(), "c\n");
 }
 
 TEST_F(MainWindowTest, FolderListChangesFolderAndDriveErrorRetries) {

@@ -1,18 +1,42 @@
 #include "ui/file_browser_widgets.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QStorageInfo>
+#include <algorithm>
 
 #include "files/memo_path.h"
+#include "files/native_names.h"
 #include "ui/program_icon.h"
 #include "ui/qt_text.h"
 
 namespace mivona {
 namespace {
 
+// An entry's text as the program keeps it; the list shows it with "?" for
+// each byte of its name that no encoding decodes.
 constexpr int kPathRole = Qt::UserRole;
+
+// The subfolders or the files of folder, as a folder listing orders them:
+// by name, without regard to case, in the order of the locale.
+QStringList EntriesOf(const QString& folder, bool folders) {
+  QStringList names;
+  for (const FolderEntry& entry : ListFolder(FromQt(folder)))
+    if (entry.folder == folders) names << ToQt(entry.name);
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    const int order = QString::localeAwareCompare(a.toLower(), b.toLower());
+    return order != 0 ? order < 0 : a < b;
+  });
+  return names;
+}
+
+QListWidgetItem* AddEntry(QListWidget* list, const QIcon& icon, int depth, const QString& name,
+                          const QString& kept) {
+  auto* item =
+      new QListWidgetItem(icon, QString(depth * 2, QLatin1Char(' ')) + ToQt(ShownName(FromQt(name))), list);
+  item->setData(kPathRole, kept);
+  return item;
+}
 
 }  // namespace
 
@@ -115,27 +139,25 @@ void FileBrowserWidgets::FillFolders() {
   const QIcon open = FolderIcon(true);
   const QIcon closed = FolderIcon(false);
 
-  // The chain from the root down to the folder, then its subfolders.
+  // The chain from the root down to the folder, then its subfolders. The
+  // names are taken from the path, not from the disk: a name that only this
+  // program decodes would not be found by Qt's own file functions.
   QStringList chain;
-  for (QDir dir(folder_);;) {
-    chain.prepend(dir.absolutePath());
-    if (dir.isRoot() || !dir.cdUp()) break;
+  for (QString path = folder_;;) {
+    chain.prepend(path);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (path == QLatin1String("/") || slash < 0) break;
+    path = slash == 0 ? QStringLiteral("/") : path.left(slash);
   }
   int depth = 0;
   QListWidgetItem* current = nullptr;
   for (const QString& path : chain) {
-    const QString name = QDir(path).isRoot() ? path : QFileInfo(path).fileName();
-    auto* item = new QListWidgetItem(open, QString(depth * 2, QLatin1Char(' ')) + name, folders_);
-    item->setData(kPathRole, path);
-    current = item;
+    const QString name = path == QLatin1String("/") ? path : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    current = AddEntry(folders_, open, depth, name, path);
     ++depth;
   }
-  const QDir dir(folder_);
-  for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
-                                                QDir::Name | QDir::IgnoreCase | QDir::LocaleAware)) {
-    auto* item = new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + sub.fileName(), folders_);
-    item->setData(kPathRole, sub.absoluteFilePath());
-  }
+  for (const QString& name : EntriesOf(folder_, true))
+    AddEntry(folders_, closed, depth, name, ToQt(JoinFolderAndFile(FromQt(folder_), FromQt(name))));
   folders_->setCurrentItem(current);
 }
 
@@ -143,18 +165,15 @@ std::u16string FileBrowserWidgets::FolderPath() const { return FromQt(folder_); 
 
 std::u16string FileBrowserWidgets::SelectedFileName() const {
   const QListWidgetItem* item = files_->currentItem();
-  return item && item->isSelected() ? FromQt(item->text()) : std::u16string();
+  return item && item->isSelected() ? FromQt(item->data(kPathRole).toString()) : std::u16string();
 }
 
 void FileBrowserWidgets::RereadFolder() {
   const QScopedValueRollback quiet(quiet_, true);
   files_->clear();
-  QStringList names = QDir(folder_).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
-  // The pattern "*.txt", without regard to case. A name filter would build a
-  // regular expression engine for it, half a megabyte.
-  names.removeIf(
-      [](const QString& name) { return !name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive); });
-  files_->addItems(names);
+  // The pattern "*.txt", without regard to case.
+  for (const QString& name : EntriesOf(folder_, false))
+    if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) AddEntry(files_, QIcon(), 0, name, name);
   files_->setCurrentRow(-1);
 }
 

@@ -20,6 +20,7 @@
 #include "core/write_lock.h"
 #include "files/memo_file.h"
 #include "files/memo_path.h"
+#include "files/native_names.h"
 #include "files/start_and_exit.h"
 #include "ui/centre.h"
 #include "ui/file_browser_widgets.h"
@@ -357,7 +358,8 @@ void MainWindow::ShowPad() {
   ShowDate();
   for (std::size_t s = 0; s < kSlotCount; ++s) ShowSlot(s);
   for (std::size_t i = 0; i < kSwitchCount; ++i) switches_[i]->setChecked(pad_.switches[i]);
-  if (filePath_->text() != ToQt(pad_.FilePathText())) filePath_->setText(ToQt(pad_.FilePathText()));
+  const QString path = ToQt(ShownName(pad_.FilePathText()));
+  if (filePath_->text() != path) filePath_->setText(path);
   btnCheck_->setText(ToQt(pad_.checkCaption));
   btnFileEnable_->setText(ToQt(pad_.fileEnableCaption));
   btnSave_->setEnabled(pad_.saveEnabled);

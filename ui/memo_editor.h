@@ -56,11 +56,12 @@ class MemoEditor : public QPlainTextEdit {
   std::function<void(QObject*)> onControlDrop_;
 };
 
-// The date field: pressing the mouse on it drags the whole field.
+// The date field: pressing the mouse on it drags the whole field. Its text
+// runs from edge to edge, with no frame and no inner margin.
 class DragLineEdit : public QLineEdit {
   Q_OBJECT
  public:
-  using QLineEdit::QLineEdit;
+  explicit DragLineEdit(QWidget* parent = nullptr);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
