@@ -209,11 +209,15 @@ bool Extend(int fd, off_t oldSize, off_t size) {
   return true;
 }
 
-// Rewrites the file itself, open for writing as file: its links, owner,
-// group, mode and attributes stay. The file takes the new length before
-// its first old byte is overwritten, so that a full disk or a size limit
-// fails with the old text whole (cut back to its old length).
-bool WriteInPlace(Fd file, const struct stat& old, const std::string& bytes) {
+// Rewrites the file that old describes: its links, owner, group, mode and
+// attributes stay. The file takes the new length before its first old byte
+// is overwritten, so that a full disk or a size limit fails with the old
+// text whole (cut back to its old length).
+bool WriteInPlace(const std::string& path, const struct stat& old, const std::string& bytes) {
+  Fd file(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (!file.valid() || ::fstat(file.get(), &st) != 0 || st.st_dev != old.st_dev || st.st_ino != old.st_ino)
+    return false;
   const off_t size = static_cast<off_t>(bytes.size());
   if (size > old.st_size && !Extend(file.get(), old.st_size, size)) {
     if (::ftruncate(file.get(), old.st_size) == 0) ::fsync(file.get());
@@ -225,21 +229,21 @@ bool WriteInPlace(Fd file, const struct stat& old, const std::string& bytes) {
   return file.Close() && written;
 }
 
-// Copies the extended attributes, POSIX ACLs among them; false when one
-// cannot be read or set.
-bool CopyAttributes(int from, int to) {
-  ssize_t size = ::flistxattr(from, nullptr, 0);
+// Copies the extended attributes of the file at from, POSIX ACLs among
+// them; false when one cannot be read or set.
+bool CopyAttributes(const std::string& from, int to) {
+  ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
   if (size < 0) return errno == ENOTSUP;  // a file system without them: nothing to copy
   std::string names(static_cast<std::size_t>(size), '\0');
-  size = ::flistxattr(from, names.data(), names.size());
+  size = ::llistxattr(from.c_str(), names.data(), names.size());
   if (size < 0) return false;
   names.resize(static_cast<std::size_t>(size));
   for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
     const char* name = names.c_str() + at;
-    ssize_t length = ::fgetxattr(from, name, nullptr, 0);
+    ssize_t length = ::lgetxattr(from.c_str(), name, nullptr, 0);
     if (length < 0) return false;
     std::string value(static_cast<std::size_t>(length), '\0');
-    length = ::fgetxattr(from, name, value.data(), value.size());
+    length = ::lgetxattr(from.c_str(), name, value.data(), value.size());
     if (length < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) != 0)
       return false;
   }
@@ -313,26 +317,25 @@ bool SaveFile(const std::string& requestedPath, const std::string& bytes) {
   const std::optional<std::string> followed = FollowLinks(requestedPath);
   if (!followed) return false;
   const std::string& path = *followed;
-  // An existing file is saved only where this user may open it for
-  // writing, as a program that empties and writes it would; the open file
-  // is what the checks below look at.
-  Fd oldFile;
   struct stat old {};
+  bool exists = false;
   if (::lstat(path.c_str(), &old) == 0) {
     if (!S_ISREG(old.st_mode)) return false;
-    oldFile = Fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!oldFile.valid() || ::fstat(oldFile.get(), &old) != 0 || !S_ISREG(old.st_mode)) return false;
+    // An existing file is saved only where this user may write it, as a
+    // program that empties and writes it could. Asked without opening it
+    // for writing, which a program watching the file takes for a change.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    exists = true;
   } else if (errno != ENOENT) {
     return false;
   }
-  const bool exists = oldFile.valid();
   // A rename would part the other names of the file from the new text.
-  if (exists && old.st_nlink > 1) return WriteInPlace(std::move(oldFile), old, bytes);
+  if (exists && old.st_nlink > 1) return WriteInPlace(path, old, bytes);
 
   RemoveLeftovers(path);
   std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path);
   // A folder that takes no new file may still hold a file that can be written.
-  if (!temp) return exists && WriteInPlace(std::move(oldFile), old, bytes);
+  if (!temp) return exists && WriteInPlace(path, old, bytes);
   Fd& fd = temp->fd;
   // Unlinked while still locked, so that no other save's cleanup meets it.
   auto discard = [&] { ::unlink(temp->path.c_str()); };
@@ -347,9 +350,9 @@ bool SaveFile(const std::string& requestedPath, const std::string& bytes) {
     // the old one is written in place.
     if (((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
          ::fchown(fd.get(), old.st_uid, old.st_gid) != 0) ||
-        !CopyAttributes(oldFile.get(), fd.get())) {
+        !CopyAttributes(path, fd.get())) {
       discard();
-      return WriteInPlace(std::move(oldFile), old, bytes);
+      return WriteInPlace(path, old, bytes);
     }
   }
   const mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
