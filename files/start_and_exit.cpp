@@ -60,7 +60,7 @@ std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
   if (!journal) return nullptr;
   const JournalState& left = journal->Left();
   for (const RecordedPhrase& phrase : left.phrases) {
-    AddToHistory(pad.slot(phrase.slot), phrase.text);
+    ApplyToHistory(pad.slot(phrase.slot), phrase);
     pad.unwrittenPhrases.push_back(phrase);
   }
   if (left.memo && !left.memo->empty() &&
