@@ -260,8 +260,9 @@ TEST_F(NextStart, PhrasesAreRecordedAgainAndTheMemoIsOfferedBack) {
 // Removals are made again in their order among the phrases, and the exit
 // writes the lists without the entries.
 TEST_F(NextStart, RemovalsAreMadeAgainInOrderWithThePhrases) {
-  WriteBytes(dir / "Mivona.dat",
-             "\x93\x63\x92\x86\r\n\x97\xe9\x96\xd8\r\n\x8d\xb2\x93\xa1\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\nx\r\n");
+  WriteBytes(
+      dir / "Mivona.dat",
+      "\x93\x63\x92\x86\r\n\x97\xe9\x96\xd8\r\n\x8d\xb2\x93\xa1\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\nx\r\n");
   LeaveJournal({std::nullopt,
                 {{kWho, u"新"}, {kWho, u"鈴木", 2}, {kWho, u"鈴木"}, {kWho, u"佐藤", 3}, {kTel, u"x", 0}}});
   MemoPad pad;
