@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -73,11 +74,23 @@ class MemoText {
   bool unsaved_ = false;
 };
 
-// A phrase that AddMessage recorded in its slot's history.
+// A change of a slot's history: a phrase that AddMessage recorded, or an
+// entry the user removed, with the position it had.
 struct RecordedPhrase {
+  RecordedPhrase(Slot slot, std::u16string text, std::optional<std::size_t> removedFrom = std::nullopt)
+      : slot(slot), text(std::move(text)), removedFrom(removedFrom) {}
   Slot slot;
   std::u16string text;
+  std::optional<std::size_t> removedFrom;  // set for a removal
   bool operator==(const RecordedPhrase&) const = default;
+};
+
+// The user's last removal from a slot's history, which an undo puts back.
+struct UndoableRemoval {
+  RecordedPhrase removal;
+  // The list's length right after the removal: each phrase put on top since
+  // moves the place it goes back to one down.
+  std::size_t entriesAfter = 0;
 };
 
 // The main window's state as data.
@@ -105,16 +118,23 @@ struct MemoPad {
   // the exit does not write empty lists over it.
   bool keepHistoryFile = false;
 
-  // The phrases recorded since the histories were last written, in order:
-  // what the history file does not hold yet.
+  // The phrases recorded and the entries removed since the histories were
+  // last written, in order: what the history file does not hold yet.
   std::vector<RecordedPhrase> unwrittenPhrases;
   // How many times the histories were written; tells the recovery journal
   // that the phrases before now are safe.
   std::size_t historiesWritten = 0;
   void HistoriesWritten() {
     unwrittenPhrases.clear();
+    lastRemovals.fill(std::nullopt);
     ++historiesWritten;
   }
+  // Per slot, the removal an undo can still take back; once the history
+  // file is written without the entry, none.
+  std::array<std::optional<UndoableRemoval>, kSlotCount> lastRemovals;
+  // How many removals were undone: each takes its removal out of
+  // unwrittenPhrases, so the journal is written anew.
+  std::size_t removalsUndone = 0;
 
   const std::u16string& FilePathText() const { return filePathText_; }
   // Setting the path text is its Change: memoPath follows it.

@@ -25,6 +25,7 @@ enum RecordType : std::uint8_t {
   kMemoSaved = 3,         // the memo has nothing unsaved any more
   kPhrase = 4,            // slot, text: a phrase recorded
   kHistoriesWritten = 5,  // the phrases so far are in the history file
+  kRemoval = 6,           // slot, position, text: an entry removed from a history
 };
 
 // Records larger than this are no record of ours: a damaged length.
@@ -107,8 +108,9 @@ void PutMemoSet(std::string& out, std::u16string_view memo) {
 
 void PutPhrase(std::string& out, const RecordedPhrase& phrase) {
   std::string body(1, static_cast<char>(phrase.slot));
+  if (phrase.removedFrom) PutU32(body, static_cast<std::uint32_t>(*phrase.removedFrom));
   PutText(body, phrase.text);
-  PutRecord(out, kPhrase, body);
+  PutRecord(out, phrase.removedFrom ? kRemoval : kPhrase, body);
 }
 
 // Applies one record's contents to state; false when they make no sense,
@@ -144,6 +146,13 @@ bool Apply(JournalState& state, std::string_view contents) {
       if (!body.empty()) return false;
       state.phrases.clear();
       return true;
+    case kRemoval: {
+      if (body.size() < 5 || body.size() % 2 != 1) return false;
+      const auto slot = static_cast<unsigned char>(body[0]);
+      if (slot >= kSlotCount) return false;
+      state.phrases.push_back({static_cast<Slot>(slot), GetText(body.substr(5)), GetU32(body, 1)});
+      return true;
+    }
     default:
       return false;
   }
@@ -295,12 +304,15 @@ bool RecoveryJournal::Describe(MemoPad& pad) {
   phraseUnits_ = 0;
   for (const RecordedPhrase& phrase : pad.unwrittenPhrases) phraseUnits_ += phrase.text.size();
   historiesWritten_ = pad.historiesWritten;
+  removalsUndone_ = pad.removalsUndone;
   return Rewrite({memo_, pad.unwrittenPhrases});
 }
 
 bool RecoveryJournal::Sync(MemoPad& pad) {
   if (!fd_.valid()) return false;
-  if (broken_) {
+  // An undone removal is taken out of the changes it held: the journal is
+  // written anew without it.
+  if (broken_ || pad.removalsUndone != removalsUndone_) {
     Describe(pad);
     return true;
   }

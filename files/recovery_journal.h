@@ -15,14 +15,16 @@ namespace mivona {
 
 // The recovery journal keeps what is on disk nowhere else, so that a crash,
 // a kill, a power cut or a closed window loses none of it: the memo's text
-// while it holds changes that no file has, and the phrases recorded since
-// the histories were last written. It lies beside the history file under a
-// hidden name of its own.
+// while it holds changes that no file has, and the phrases recorded and the
+// entries removed since the histories were last written. It lies beside the
+// history file under a hidden name of its own.
 inline constexpr char kJournalFileName[] = ".Mivona.journal";
 
 // What a journal holds.
 struct JournalState {
   std::optional<std::u16string> memo;  // nothing: the memo has nothing unsaved
+
+  // The changes of the histories, removals among them, in order.
   std::vector<RecordedPhrase> phrases;
   bool operator==(const JournalState&) const = default;
 };
@@ -85,6 +87,7 @@ class RecoveryJournal {
   std::size_t phrasesHeld_ = 0;  // how many of pad.unwrittenPhrases are in
   std::size_t phraseUnits_ = 0;
   std::size_t historiesWritten_ = 0;
+  std::size_t removalsUndone_ = 0;
   std::size_t size_ = 0;
   bool broken_ = false;  // a write failed part-way: the next sync rewrites it whole
 };

@@ -76,7 +76,7 @@ std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
     restore = answer == kYes;
   }
   for (const RecordedPhrase& phrase : left.phrases) {
-    AddToHistory(pad.slot(phrase.slot), phrase.text);
+    ApplyToHistory(pad.slot(phrase.slot), phrase);
     pad.unwrittenPhrases.push_back(phrase);
   }
   if (restore) pad.memo.Set(*left.memo);

@@ -21,14 +21,14 @@ void ReportUnreadableHistory(const MemoPad& pad, Dialogs& dialogs);
 
 // Once the main window shows, after the histories were loaded: takes this
 // folder's recovery journal and gives back what the last run left in it.
-// Its phrases are recorded again, in order, as messages record them; memo
-// text it kept is offered with a question, and put back on Yes. From then
-// on the journal describes this run. A question that gets no answer (the
-// program ends under it) takes nothing and leaves the journal as it was,
-// and the run keeps none. A second copy of the program in the same folder
-// gets no journal: it neither restores nor writes one. When no journal can
-// be kept in the folder at all, the user is told so, and the run goes on
-// without one.
+// Its phrases are recorded again and its removals made again, in order, as
+// messages and the user made them; memo text it kept is offered with a
+// question, and put back on Yes. From then on the journal describes this
+// run. A question that gets no answer (the program ends under it) takes
+// nothing and leaves the journal as it was, and the run keeps none. A
+// second copy of the program in the same folder gets no journal: it neither
+// restores nor writes one. When no journal can be kept in the folder at
+// all, the user is told so, and the run goes on without one.
 std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
                                                 const std::string& journalPath = kJournalFileName);
 

@@ -353,6 +353,155 @@ TEST(PhraseSlot, RemovingAboveTheSelectionKeepsTextAndFollowsTheEntry) {
   EXPECT_EQ(slot.Entry(2), u"3");
 }
 
+// Removing an entry from a slot's history, then undoing it; between the
+// two, a message may record a phrase in the same slot.
+struct RemovalCase {
+  const char* name;
+  std::vector<std::u16string> before;
+  std::u16string text;                 // the field's text
+  std::optional<std::size_t> removed;  // nothing: the entry equal to the text, as the field's menu does
+  std::vector<std::u16string> after;
+  std::optional<std::size_t> highlighted;
+  std::u16string recordedBetween;      // empty: no message before the undo
+  std::vector<std::u16string> undone;  // the list after the undo
+};
+
+void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.name; }
+
+class RemovalRule : public ::testing::TestWithParam<RemovalCase> {};
+
+TEST_P(RemovalRule, TakesOutTheEntryAndUndoPutsItBack) {
+  const RemovalCase& c = GetParam();
+  MemoPad pad;
+  pad.switches[kDateSwitch] = false;
+  PhraseSlot& slot = pad.slot(kWhat);
+  for (const auto& e : c.before) slot.AddEntry(e);
+  pad.slot(kWho).AddEntry(u"他の欄");
+  slot.SetText(c.text);
+  EXPECT_EQ(UndoPosition(pad, kWhat), std::nullopt) << "nothing removed yet";
+
+  const std::optional<std::size_t> position = c.removed ? c.removed : EntryOfFieldText(pad, kWhat);
+  ASSERT_TRUE(position.has_value());
+  const std::u16string entry = c.before[*position];
+  EXPECT_EQ(RemoveFromHistory(pad, kWhat, *position), c.highlighted);
+  EXPECT_EQ(slot.Entries(), c.after);
+  EXPECT_EQ(slot.Text(), c.text);
+  EXPECT_EQ(pad.slot(kWho).Entries(), std::vector<std::u16string>{u"他の欄"});
+  EXPECT_EQ(pad.unwrittenPhrases, (std::vector<RecordedPhrase>{{kWhat, entry, *position}}));
+  EXPECT_EQ(UndoPosition(pad, kWho), std::nullopt) << "another slot's undo";
+
+  std::vector<RecordedPhrase> recorded;
+  if (!c.recordedBetween.empty()) {
+    slot.SetText(c.recordedBetween);
+    FakeDialogs yes(kYes);
+    AddMessage(pad, yes);
+    recorded.push_back({kWhat, c.recordedBetween});
+  }
+  const std::vector<std::u16string> beforeUndo = slot.Entries();
+  const std::u16string textBeforeUndo = slot.Text();
+  const std::optional<std::size_t> back = UndoRemoval(pad, kWhat);
+  EXPECT_EQ(slot.Entries(), c.undone);
+  EXPECT_EQ(slot.Text(), textBeforeUndo);
+  if (c.undone == beforeUndo) {
+    // Nothing to undo: the removal stands, for the journal too.
+    EXPECT_EQ(back, std::nullopt);
+    EXPECT_EQ(pad.removalsUndone, 0u);
+    return;
+  }
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(slot.Entry(*back), entry);
+  // The removal is gone from what the history file lacks, as if never made.
+  EXPECT_EQ(pad.unwrittenPhrases, recorded);
+  EXPECT_EQ(pad.removalsUndone, 1u);
+  EXPECT_EQ(UndoRemoval(pad, kWhat), std::nullopt) << "one level only";
+  EXPECT_EQ(slot.Entries(), c.undone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, RemovalRule,
+    ::testing::Values(
+        RemovalCase{"Top", {u"A", u"B", u"C"}, u"", 0, {u"B", u"C"}, 0, u"", {u"A", u"B", u"C"}},
+        RemovalCase{"Middle", {u"A", u"B", u"C"}, u"x", 1, {u"A", u"C"}, 1, u"", {u"A", u"B", u"C"}},
+        RemovalCase{"Last", {u"A", u"B", u"C"}, u"", 2, {u"A", u"B"}, 1, u"", {u"A", u"B", u"C"}},
+        RemovalCase{"Only", {u"A"}, u"", 0, {}, std::nullopt, u"", {u"A"}},
+        RemovalCase{"EqualToTheFieldText",
+                    {u"A", u"B", u"C"},
+                    u"B",
+                    std::nullopt,
+                    {u"A", u"C"},
+                    1,
+                    u"",
+                    {u"A", u"B", u"C"}},
+        RemovalCase{
+            "OneOfTwoEqualEntries", {u"A", u"B", u"A"}, u"", 2, {u"A", u"B"}, 1, u"", {u"A", u"B", u"A"}},
+        // A new phrase went on top: the entry goes back between the same neighbours.
+        RemovalCase{
+            "AfterANewPhrase", {u"A", u"B", u"C"}, u"", 1, {u"A", u"C"}, 1, u"D", {u"D", u"A", u"B", u"C"}},
+        RemovalCase{
+            "AfterAKnownPhrase", {u"A", u"B", u"C"}, u"", 1, {u"A", u"C"}, 1, u"C", {u"A", u"B", u"C"}},
+        RemovalCase{"TheOnlyAfterANewPhrase", {u"A"}, u"", 0, {}, std::nullopt, u"D", {u"D", u"A"}},
+        // The message put the phrase back on top: there is nothing to undo.
+        RemovalCase{"AfterTheSamePhraseAgain",
+                    {u"A", u"B", u"C"},
+                    u"",
+                    2,
+                    {u"A", u"B"},
+                    1,
+                    u"C",
+                    {u"C", u"A", u"B"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RemovalRule, RemovingTheSelectedEntryKeepsTheTextAndAnotherSlotsUndoStands) {
+  MemoPad pad;
+  for (auto e : {u"A", u"B"}) {
+    pad.slot(kWho).AddEntry(e);
+    pad.slot(kTel).AddEntry(e);
+  }
+  pad.slot(kWho).Select(1);
+  RemoveFromHistory(pad, kWho, 1);
+  EXPECT_EQ(pad.slot(kWho).Text(), u"B");
+  EXPECT_EQ(pad.slot(kWho).Selection(), std::nullopt);
+  RemoveFromHistory(pad, kTel, 0);
+  EXPECT_EQ(UndoRemoval(pad, kWho), 1u);
+  EXPECT_EQ(pad.unwrittenPhrases, (std::vector<RecordedPhrase>{{kTel, u"A", 0}}));
+  // A second removal in a slot replaces the first as what an undo takes back.
+  RemoveFromHistory(pad, kWho, 0);
+  RemoveFromHistory(pad, kWho, 0);
+  EXPECT_EQ(UndoRemoval(pad, kWho), 0u);
+  EXPECT_EQ(pad.slot(kWho).Entries(), std::vector<std::u16string>{u"B"});
+  EXPECT_EQ(UndoRemoval(pad, kWho), std::nullopt);
+  // Once the histories are written, the file lacks the entry for good.
+  EXPECT_EQ(UndoPosition(pad, kTel), 0u);
+  pad.HistoriesWritten();
+  EXPECT_EQ(UndoPosition(pad, kTel), std::nullopt);
+  EXPECT_EQ(UndoRemoval(pad, kTel), std::nullopt);
+}
+
+// A change made again on a list read from the file, as the next start does
+// with the journal's.
+TEST(ApplyToHistory, RemovesTheEntryAtItsPositionOrTheFirstEqualOne) {
+  struct Case {
+    std::vector<std::u16string> before;
+    RecordedPhrase change;
+    std::vector<std::u16string> after;
+  };
+  const Case cases[] = {
+      Case{{u"A", u"B", u"A"}, {kWho, u"A", 2}, {u"A", u"B"}},
+      Case{{u"A", u"B", u"A"}, {kWho, u"A", 1}, {u"B", u"A"}},
+      Case{{u"A", u"B"}, {kWho, u"A", 5}, {u"B"}},
+      Case{{u"A", u"B"}, {kWho, u"C", 0}, {u"A", u"B"}},
+      Case{{u"A", u"B"}, {kWho, u"B"}, {u"A", u"B"}},
+      Case{{u"A", u"B"}, {kWho, u"C"}, {u"C", u"A", u"B"}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    PhraseSlot slot;
+    for (const auto& e : c.before) slot.AddEntry(e);
+    ApplyToHistory(slot, c.change);
+    EXPECT_EQ(slot.Entries(), c.after) << "case " << i;
+  }
+}
+
 TEST(ClearPhraseSlots, EmptiesAllButTheContactAfterYes) {
   MemoPad pad;
   FillSlots(pad, {u"a", u"b", u"c", u"d", u"e", u"f", u"g"});

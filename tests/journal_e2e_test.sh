@@ -5,7 +5,9 @@
 # offers it at the next start, and No discards it for good; a confirmed exit
 # leaves nothing to offer; a second copy in the same folder leaves the
 # journal alone; SIGTERM, SIGHUP or SIGINT while the memo is offered leave
-# the journal as it was, and the next start offers it again.
+# the journal as it was, and the next start offers it again; an entry
+# removed from a list with Shift+Delete stays removed through a kill, and
+# the exit writes the histories without it.
 program="$(realpath "$1")"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/desktop_session.sh"
@@ -149,3 +151,27 @@ save_memo "$work/folder/second.txt"
 grep -q 'Mori' second.txt || fail "the first copy's memo was lost"
 confirmed_exit
 echo "a second copy leaves the journal alone"
+
+# 5. Shift+Delete in an open list, then a kill: the next start removes the
+# entry again and the exit writes every other byte of the histories as it was.
+printf 'Sato\r\nSuzuki\r\n\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n\x93\xe0\x90\xfc5\r\n' >Mivona.dat
+start
+question 20 >/dev/null && fail "a question at a start with nothing left"
+click 536 74  # cmbWho
+xdotool key F4
+sleep 0.3
+xdotool key Home Down
+sleep 0.2
+xdotool key shift+Delete
+sleep 0.5
+grep -qa 'S.u.z.u.k.i' $journal || fail "the removal is not in the journal"
+kill -9 "$app"
+ended "$app"
+start
+question 20 >/dev/null && fail "a question after a kill with no memo"
+confirmed_exit
+printf 'Sato\r\n\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n\x93\xe0\x90\xfc5\r\n' | cmp -s - Mivona.dat || {
+  od -c Mivona.dat | head
+  fail "the histories are not the file less the entry"
+}
+echo "Shift+Delete, kill, restart, exit: the entry is gone and nothing else changed"

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "core/composer.h"
+#include "core/slot_commands.h"
 #include "fakes/fake_dialogs.h"
 #include "files/history_file.h"
 #include "files/recovery_journal.h"
@@ -103,6 +104,8 @@ TEST(JournalFormat, HoldsAnyTextExactly) {
            JournalState{u"", {}},
            JournalState{odd, {{kWho, u"田中"}, {kTel, odd}, {kWho, u""}, {kDoing, u","}}},
            JournalState{std::nullopt, {{kNotes, u"見積"}}},
+           JournalState{std::nullopt,
+                        {{kWho, u"田中", 0}, {kWho, u"田中"}, {kTel, odd, 0xFFFFFFFF}, {kTel, u"", 3}}},
        }) {
     EXPECT_EQ(ParseJournal(FormatJournal(state)), state);
   }
@@ -132,6 +135,7 @@ TEST(JournalFormat, ATornOrDamagedTailLeavesWhatCameBefore) {
   };
   step([&] { pad.memo.Append(u"一行目\r\n"); });
   step([&] { pad.unwrittenPhrases.push_back({kWho, u"田中"}); });
+  step([&] { pad.unwrittenPhrases.push_back({kWho, u"鈴木", 1}); });
   step([&] { pad.memo.SetFromView(u"一行目\r\n二行目"); });
   step([&] { pad.memo.SetFromView(u"1行目\r\n二行目"); });
   step([&] { pad.HistoriesWritten(); });
@@ -202,6 +206,50 @@ TEST(RecoveryJournal, EverySyncLeavesExactlyWhatIsUnsaved) {
     largest = std::max(largest, bytes.size());
   }
   EXPECT_LT(largest, 1u << 20) << "the journal was never written anew";
+}
+
+// A journal of a run without removals reads as before: a phrase record's
+// bytes stay as they were, and a removal has a record of its own.
+TEST(JournalFormat, PhraseRecordsKeepTheirBytes) {
+  using namespace std::string_literals;
+  const std::string header = "Mivona recovery journal 1\n";
+  EXPECT_EQ(FormatJournal({std::nullopt, {{kWho, u"A"}}}), header + "\x04\0\0\0\x0f\x36\x44\x47\x04\0A\0"s);
+  EXPECT_EQ(FormatJournal({std::nullopt, {{kWho, u"A", 2}}}),
+            header + "\x08\0\0\0\xa1\x09\xe7\x07\x06\0\x02\0\0\0A\0"s);
+}
+
+// Removing an entry is on disk at the next sync, as a recorded phrase is;
+// undoing it takes it out of the journal again.
+TEST(RecoveryJournal, KeepsRemovalsUntilUndone) {
+  TempFolder dir;
+  auto journal = RecoveryJournal::Open(dir / "j");
+  ASSERT_TRUE(journal);
+  MemoPad pad;
+  for (auto e : {u"田中", u"鈴木", u"佐藤"}) pad.slots[kWho].AddEntry(e);
+  journal->Describe(pad);
+  auto kept = [&] { return ParseJournal(ReadBytes(dir / "j")); };
+
+  RemoveFromHistory(pad, kWho, 1);
+  journal->Sync(pad);
+  EXPECT_EQ(kept().phrases, (std::vector<RecordedPhrase>{{kWho, u"鈴木", 1}}));
+  pad.slots[kWho].SetText(u"新");
+  FakeDialogs yes(kYes);
+  AddMessage(pad, yes);
+  RemoveFromHistory(pad, kWho, 0);
+  RemoveFromHistory(pad, kWho, 0);
+  journal->Sync(pad);
+  EXPECT_EQ(kept(), Expected(pad));
+  ASSERT_EQ(kept().phrases.size(), 4u);
+
+  ASSERT_TRUE(UndoRemoval(pad, kWho));
+  journal->Sync(pad);
+  EXPECT_EQ(kept(), Expected(pad));
+  EXPECT_EQ(kept().phrases,
+            (std::vector<RecordedPhrase>{{kWho, u"鈴木", 1}, {kWho, u"新"}, {kWho, u"新", 0}}));
+  // Later changes append to the journal written anew.
+  RemoveFromHistory(pad, kWho, 0);
+  journal->Sync(pad);
+  EXPECT_EQ(kept(), Expected(pad));
 }
 
 TEST(RecoveryJournal, AMessageAppendsLittleToALargeMemo) {
@@ -426,6 +474,34 @@ TEST_F(NextStart, PhrasesAreRecordedAgainAndTheMemoIsOfferedBack) {
       LeaveJournal({u"メモ\r\n", {{kWho, u"新"}, {kWho, u"田中"}, {kTel, u"内線"}, {kWho, u"後"}}});
     }
   }
+}
+
+// Removals are made again in their order among the phrases, and the exit
+// writes the lists without the entries.
+TEST_F(NextStart, RemovalsAreMadeAgainInOrderWithThePhrases) {
+  WriteBytes(
+      dir / "Mivona.dat",
+      "\x93\x63\x92\x86\r\n\x97\xe9\x96\xd8\r\n\x8d\xb2\x93\xa1\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\nx\r\n");
+  LeaveJournal({std::nullopt,
+                {{kWho, u"新"}, {kWho, u"鈴木", 2}, {kWho, u"鈴木"}, {kWho, u"佐藤", 3}, {kTel, u"x", 0}}});
+  MemoPad pad;
+  ASSERT_EQ(LoadPhraseHistory(pad), HistoryLoad::kLoaded);
+  ASSERT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"田中", u"鈴木", u"佐藤"}));
+  FakeDialogs dialogs(kYes);
+  auto journal = RecoverLastRun(pad, dialogs);
+  ASSERT_TRUE(journal);
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"鈴木", u"新", u"田中"}));
+  EXPECT_EQ(pad.slots[kTel].EntryCount(), 0u);
+  EXPECT_EQ(pad.unwrittenPhrases.size(), 5u);
+  EXPECT_EQ(ParseJournal(ReadBytes(dir / kJournalFileName)), Expected(pad));
+  // The previous run's removals are not this run's to undo.
+  EXPECT_EQ(UndoRemoval(pad, kWho), std::nullopt);
+
+  ASSERT_TRUE(RequestExit(pad, dialogs, journal.get(), [] {}));
+  EXPECT_EQ(ReadBytes(dir / "Mivona.dat"),
+            "\x97\xe9\x96\xd8\r\n\x90\x56\r\n\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / kJournalFileName));
 }
 
 TEST_F(NextStart, NothingLeftAsksNothingAndASecondCopyGetsNoJournal) {

@@ -2,8 +2,10 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -65,6 +67,28 @@ class OneLineValidator : public QValidator {
     position = static_cast<int>(std::min(fixed.size(), input.size()));
     return Acceptable;
   }
+};
+
+// Shift+Delete, the key that takes an entry out of a suggestion list.
+class ShiftDeleteKey : public QObject {
+ public:
+  ShiftDeleteKey(QWidget* target, std::function<void()> pressed)
+      : QObject(target), pressed_(std::move(pressed)) {
+    target->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Delete || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ShiftModifier)
+      return false;
+    pressed_();
+    return true;
+  }
+
+ private:
+  std::function<void()> pressed_;
 };
 
 QComboBox* SlotCombo(QWidget* parent, const char* name, int top, const PhraseSlot& slot) {
@@ -301,6 +325,18 @@ void MainWindow::Wire() {
     if (journal_ && !journalTimer_->isActive()) journalTimer_->start();
   });
   connect(journalTimer_, &QTimer::timeout, this, [this] { Run([] {}); });
+
+  for (std::size_t s = 0; s < kSlotCount; ++s) {
+    const Slot slot = static_cast<Slot>(s);
+    QComboBox* combo = slots_[s];
+    new ShiftDeleteKey(combo->view(), [this, slot, combo] {
+      const QModelIndex highlighted = combo->view()->currentIndex();
+      if (highlighted.isValid()) RemoveListEntry(slot, static_cast<std::size_t>(highlighted.row()));
+    });
+    combo->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(combo->lineEdit(), &QWidget::customContextMenuRequested, this,
+            [this, slot](const QPoint& at) { ShowSlotMenu(slot, at); });
+  }
 }
 
 void MainWindow::Load() {
@@ -380,6 +416,55 @@ void MainWindow::ShowSlot(std::size_t index) {
   if (combo->currentIndex() != selected) combo->setCurrentIndex(selected);
   const QString text = ToQt(slot.Text());
   if (combo->currentText() != text) combo->setEditText(text);
+}
+
+void MainWindow::RemoveListEntry(Slot slot, std::size_t row) {
+  QComboBox* combo = slots_[slot];
+  auto* model = static_cast<PhraseListModel*>(combo->model());
+  QAbstractItemView* list = combo->view();
+  // Qt would first move the highlight to the entry above: the one entry a
+  // screen reader announces is the one highlighted after the removal.
+  list->selectionModel()->clearCurrentIndex();
+  std::optional<std::size_t> next;
+  Run([&] {
+    model->RemoveRow(static_cast<int>(row), [&] { next = RemoveFromHistory(pad_, slot, row); });
+    pad_.slot(slot).TakeListChanged();
+  });
+  if (!list->isVisible()) return;
+  if (next)
+    list->setCurrentIndex(model->index(static_cast<int>(*next)));
+  else
+    combo->hidePopup();
+}
+
+void MainWindow::UndoListRemoval(Slot slot) {
+  const std::optional<std::size_t> position = UndoPosition(pad_, slot);
+  if (!position) return;
+  auto* model = static_cast<PhraseListModel*>(slots_[slot]->model());
+  Run([&] {
+    model->InsertRow(static_cast<int>(*position), [&] { UndoRemoval(pad_, slot); });
+    pad_.slot(slot).TakeListChanged();
+  });
+}
+
+void MainWindow::ShowSlotMenu(Slot slot, const QPoint& at) {
+  QLineEdit* field = slots_[slot]->lineEdit();
+  // The items follow the field's text as it is now.
+  TakeFromWidgets();
+  QMenu* menu = field->createStandardContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addSeparator();
+  QAction* remove = menu->addAction(QStringLiteral("この候補を履歴から削除(&D)"));
+  remove->setObjectName(QStringLiteral("meiRemoveEntry"));
+  remove->setEnabled(EntryOfFieldText(pad_, slot).has_value());
+  connect(remove, &QAction::triggered, this, [this, slot] {
+    if (const auto row = EntryOfFieldText(pad_, slot)) RemoveListEntry(slot, *row);
+  });
+  QAction* undo = menu->addAction(QStringLiteral("削除した候補を元に戻す(&Z)"));
+  undo->setObjectName(QStringLiteral("meiUndoRemoval"));
+  undo->setEnabled(UndoPosition(pad_, slot).has_value());
+  connect(undo, &QAction::triggered, this, [this, slot] { UndoListRemoval(slot); });
+  menu->popup(field->mapToGlobal(at));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -71,6 +71,12 @@ class MainWindow : public QMainWindow {
   void ShowDate();
   void ShowSlot(std::size_t index);
 
+  // A slot list's own commands: Shift+Delete on the highlighted entry of the
+  // open list, and the items the field's menu adds to the standard ones.
+  void RemoveListEntry(Slot slot, std::size_t row);
+  void UndoListRemoval(Slot slot);
+  void ShowSlotMenu(Slot slot, const QPoint& at);
+
   void ShowHelp();
   void ShowVersion();
   void CloseHelpWindow();

@@ -23,6 +23,20 @@ class PhraseListModel : public QAbstractListModel {
     beginResetModel();
     endResetModel();
   }
+  // The slot loses or gains the entry at row by change: the views, and
+  // screen readers through them, hear of that one row instead of a new list.
+  template <typename Change>
+  void RemoveRow(int row, Change change) {
+    beginRemoveRows({}, row, row);
+    change();
+    endRemoveRows();
+  }
+  template <typename Change>
+  void InsertRow(int row, Change change) {
+    beginInsertRows({}, row, row);
+    change();
+    endInsertRows();
+  }
 
  private:
   const PhraseSlot& slot_;
