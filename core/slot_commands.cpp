@@ -21,6 +21,13 @@ void RecordInHistory(PhraseSlot& slot) {
   if (hadEntries) slot.Select(0);
 }
 
+void TakeFieldText(PhraseSlot& slot, const std::u16string& text, std::optional<std::size_t> picked) {
+  if (picked && *picked < slot.EntryCount() && slot.Selection() != picked && slot.Entry(*picked) == text)
+    slot.Select(*picked);
+  else if (text != slot.Text())
+    slot.SetText(text);
+}
+
 void AddToHistory(PhraseSlot& slot, const std::u16string& phrase) {
   if (!slot.Find(phrase)) slot.AddEntry(phrase, 0);
 }

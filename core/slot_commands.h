@@ -41,6 +41,12 @@ std::optional<std::size_t> UndoRemoval(MemoPad& pad, Slot slot);
 // entry equal to it, if any.
 void ApplyToHistory(PhraseSlot& slot, const RecordedPhrase& change);
 
+// The field's text as the window finds it after the user typed or picked:
+// an entry picked from the list (picked is its row, shown in the field, and
+// not already the selection) is the slot's select operation; any other
+// text only sets the slot's text.
+void TakeFieldText(PhraseSlot& slot, const std::u16string& text, std::optional<std::size_t> picked);
+
 // btnNew: empties the six slot fields other than the contact, after asking.
 void ClearPhraseSlots(MemoPad& pad, Dialogs& dialogs);
 

@@ -301,6 +301,46 @@ TEST(PhraseSlot, SettingTheTextNeverSelects) {
   EXPECT_EQ(slot.Text(), u"B");
 }
 
+// What the window hands over from a slot's field: a pick from the list is a
+// select, anything else a new text; the list never changes.
+struct FieldCase {
+  const char* name;
+  std::optional<std::size_t> selectedBefore;
+  std::u16string textBefore;
+  std::u16string fieldText;
+  std::optional<std::size_t> picked;
+  std::optional<std::size_t> selectedAfter;
+  std::u16string textAfter;
+};
+
+class FieldTextRule : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(FieldTextRule, SelectsOnlyAPickShownInTheField) {
+  const FieldCase& c = GetParam();
+  PhraseSlot slot;
+  for (const char16_t* entry : {u"田中", u"鈴木", u"田中"}) slot.AddEntry(entry);
+  if (c.selectedBefore) slot.Select(*c.selectedBefore);
+  slot.SetText(c.textBefore);
+  TakeFieldText(slot, c.fieldText, c.picked);
+  EXPECT_EQ(slot.Selection(), c.selectedAfter);
+  EXPECT_EQ(slot.Text(), c.textAfter);
+  EXPECT_EQ(slot.Entries(), (std::vector<std::u16string>{u"田中", u"鈴木", u"田中"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, FieldTextRule,
+    ::testing::Values(
+        FieldCase{"PickedEntry", std::nullopt, u"", u"鈴木", 1, 1, u"鈴木"},
+        FieldCase{"PickedSecondOfTwoEqual", 0, u"田中", u"田中", 2, 2, u"田中"},
+        FieldCase{"PickStillSelectedAndUnchanged", 1, u"鈴木", u"鈴木", 1, 1, u"鈴木"},
+        FieldCase{"PickEditedAfterwards", 1, u"鈴木", u"鈴木様", 1, 1, u"鈴木様"},
+        FieldCase{"TypedText", std::nullopt, u"", u"佐藤", std::nullopt, std::nullopt, u"佐藤"},
+        FieldCase{"TypedTextEqualToAnEntry", std::nullopt, u"", u"鈴木", std::nullopt, std::nullopt, u"鈴木"},
+        FieldCase{"PickPastTheList", std::nullopt, u"", u"山田", 5, std::nullopt, u"山田"},
+        FieldCase{"PickWhoseEntryDiffers", std::nullopt, u"", u"山田", 1, std::nullopt, u"山田"},
+        FieldCase{"NothingChanged", 0, u"田中", u"田中", 0, 0, u"田中"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The list keeps its entries' text back to back in one buffer: adding one of
 // its own entries while the buffer grows, removing most of a long list (which
 // gives the room back) and taking another slot's list leave exactly the

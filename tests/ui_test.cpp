@@ -964,7 +964,7 @@ TEST_F(MainWindowTest, HistoriesThatCannotBeWrittenAreReportedAtTheFrameCloseBut
   EXPECT_EQ(who->currentText(), "typed") << "a failed save moved the field";
 
   QSignalSpy ending(window.get(), &MainWindow::programEnding);
-  window->EndSession();
+  window->SessionEnds();
   EXPECT_EQ(dialogs.shown.size(), 2u) << "a box at the session's end";
   EXPECT_EQ(ending.count(), 1);
 
@@ -986,7 +986,7 @@ TEST_F(MainWindowTest, TheSessionEndSavesTheHistoriesOnceAndClosesTheHelp) {
   dialogs.shown.clear();
   QSignalSpy ending(window.get(), &MainWindow::programEnding);
   const ino_t before = InodeOf(dir / "Mivona.dat");
-  window->EndSession();
+  window->SessionEnds();
   EXPECT_EQ(ending.count(), 1);
   EXPECT_NE(InodeOf(dir / "Mivona.dat"), before);
   EXPECT_EQ(testing::ReadBytes(dir / "Mivona.dat").substr(0, 5), "new\r\n");
@@ -994,7 +994,7 @@ TEST_F(MainWindowTest, TheSessionEndSavesTheHistoriesOnceAndClosesTheHelp) {
                window->findChild<HelpWindow*>("Helper")->isVisible());
   const ino_t saved = InodeOf(dir / "Mivona.dat");
   window->close();
-  window->EndSession();
+  window->SessionEnds();
   EXPECT_EQ(InodeOf(dir / "Mivona.dat"), saved) << "saved a second time";
 }
 

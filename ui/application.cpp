@@ -60,7 +60,7 @@ int RunProgram(QApplication& app) {
   // nothing to save.
   auto endSession = [&] {
     if (window)
-      window->EndSession();
+      window->SessionEnds();
     else
       app.exit(0);
   };

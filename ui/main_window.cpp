@@ -1,23 +1,20 @@
 #include "ui/main_window.h"
 
 #include <QCloseEvent>
-#include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopedValueRollback>
-#include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCursor>
-#include <QValidator>
-#include <algorithm>
 #include <optional>
 
 #include "core/composer.h"
 #include "core/date_field.h"
 #include "core/line_ends.h"
+#include "core/memo_commands.h"
 #include "core/slot_commands.h"
 #include "core/write_lock.h"
 #include "files/memo_file.h"
@@ -28,6 +25,7 @@
 #include "ui/file_browser_widgets.h"
 #include "ui/help_window.h"
 #include "ui/label_fit.h"
+#include "ui/one_line_validator.h"
 #include "ui/phrase_list_model.h"
 #include "ui/program_icon.h"
 #include "ui/qt_text.h"
@@ -46,28 +44,6 @@ QLabel* Label(QWidget* parent, const char* name, const char16_t* text, int left,
 QPushButton* Button(QWidget* parent, const char* name, const char16_t* text, int left, int top) {
   return Place(new QPushButton(QString::fromUtf16(text), parent), name, left, top, 1575, 375);
 }
-
-// A slot field holds one line, whichever way text enters it: typed, pasted,
-// dropped, committed by an input method or picked from the list. Qt runs a
-// line edit's validator on every change and takes the text it hands back.
-class OneLineValidator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int& position) const override {
-    if (std::none_of(input.cbegin(), input.cend(), [](QChar c) { return IsLineBreak(c.unicode()); }))
-      return Acceptable;
-    const QString before = input.left(position);
-    const QString after = input.mid(position);
-    QString fixed = ToQt(OneLinePhrase(FromQt(before)));
-    // A run of line breaks at the cursor joins what is on either side of it.
-    const bool breakAtCursor = !before.isEmpty() && IsLineBreak(before.back().unicode());
-    const QString rest = ToQt(OneLinePhrase(FromQt(after)));
-    if (breakAtCursor && !fixed.isEmpty() && !rest.isEmpty()) fixed += QLatin1Char(' ');
-    input = ToQt(OneLinePhrase(FromQt(input)));
-    position = static_cast<int>(std::min(fixed.size(), input.size()));
-    return Acceptable;
-  }
-};
 
 // Shift+Delete, the key that takes an entry out of a suggestion list.
 class ShiftDeleteKey : public QObject {
@@ -108,25 +84,15 @@ QComboBox* SlotCombo(QWidget* parent, const char* name, int top, const PhraseSlo
   return combo;
 }
 
-// The commands that read, write, print or show the whole memo, or write every
-// history: on a large memo they take long enough to be seen, so the window
-// shows the wait cursor while one runs (its boxes show the normal one). These
-// and no others, by the name of the control whose event starts them; the
-// window's own name stands for its close.
-bool TakesLong(const QString& source) {
-  static const QStringList kLong{
-      QStringLiteral("btnInput"), QStringLiteral("btnOpen"),  QStringLiteral("btnSave"),
-      QStringLiteral("btnPrint"), QStringLiteral("meiPrint"), QStringLiteral("btnClear"),
-      QStringLiteral("btnExit"),  QStringLiteral("meiExit"),  QStringLiteral("objFileBox"),
-      QStringLiteral("Mivona"),
-  };
-  return kLong.contains(source);
-}
-
 }  // namespace
 
 MainWindow::MainWindow(MemoPad& pad, Dialogs& dialogs, Clock& clock, Printer& printer, QWidget* parent)
-    : QMainWindow(parent), pad_(pad), dialogs_(dialogs), clock_(clock), printer_(printer) {
+    : QMainWindow(parent),
+      pad_(pad),
+      dialogs_(dialogs),
+      clock_(clock),
+      printer_(printer),
+      session_(pad, dialogs, [this] { CloseHelpWindow(); }) {
   setObjectName(QStringLiteral("Mivona"));
   setWindowTitle(QStringLiteral("Mivona"));
   setWindowIcon(ProgramIcon());
@@ -170,7 +136,6 @@ void MainWindow::BuildControls() {
 
   // The date, the slots and their switches.
   Label(client, "Label6", u"いつ？", 7440, 120, 855, 255);
-  date_ = Place(new DragLineEdit(client), "txtDate", 7440, 360, 1935, 270);
   struct SlotPlace {
     const char* label;
     const char16_t* caption;
@@ -178,6 +143,8 @@ void MainWindow::BuildControls() {
     const char* combo;
     int top;
   };
+  static constexpr int kDateTop = 360;
+  date_ = Place(new DragLineEdit(client), "txtDate", 7440, kDateTop, 1935, 270);
   const SlotPlace places[kSlotCount] = {
       {"Label10", u"どなたから？", 1095, "cmbWho", 960},
       {"Label12", u"どなたに", 1095, "cmbWho2", 1560},
@@ -195,12 +162,14 @@ void MainWindow::BuildControls() {
   Line(client, "Line1(0)", 7320, 1920, 9360);
   Line(client, "Line1(1)", 7320, 3240, 9360);
   Line(client, "Line1(2)", 7320, 4560, 9360);
-  const int switchTops[kSwitchCount] = {360, 960, 1560, 2280, 2880, 3600, 4200, 4920};
-  for (std::size_t i = 0; i < kSwitchCount; ++i) {
+  // Each switch stands level with what it puts into the message.
+  auto placeSwitch = [&](std::size_t i, int top) {
     const std::string name = "chkSelect(" + std::to_string(i) + ")";
-    switches_[i] = Place(new QCheckBox(client), name.c_str(), 7080, switchTops[i], 255, 255);
+    switches_[i] = Place(new QCheckBox(client), name.c_str(), 7080, top, 255, 255);
     switches_[i]->setChecked(true);
-  }
+  };
+  placeSwitch(kDateSwitch, kDateTop);
+  for (std::size_t s = 0; s < kSlotCount; ++s) placeSwitch(SwitchOf(static_cast<Slot>(s)), places[s].top);
   btnCheck_ = Button(client, "btnCheck", kCheckAllOffCaption, 6120, 5400);
   btnNew_ = Button(client, "btnNew", u"選択欄クリア", 7800, 5400);
   btnExit_ = Button(client, "btnExit", u"閉じる", 7800, 5880);
@@ -268,32 +237,38 @@ void MainWindow::SetTabOrder() {
 }
 
 void MainWindow::Wire() {
-  auto onClick = [this](QPushButton* b, std::function<void()> op) {
-    connect(b, &QPushButton::clicked, this, [this, b, op] { Run(op, b); });
+  auto onClick = [this](QPushButton* b, std::function<void()> op, Takes takes) {
+    connect(b, &QPushButton::clicked, this, [this, op, takes] { Run(op, takes); });
   };
-  auto onTrigger = [this](QAction* a, std::function<void()> op) {
-    connect(a, &QAction::triggered, this, [this, a, op] { Run(op, a); });
+  auto onTrigger = [this](QAction* a, std::function<void()> op, Takes takes) {
+    connect(a, &QAction::triggered, this, [this, op, takes] { Run(op, takes); });
   };
 
+  // The commands that read, write, print or show the whole memo, or write
+  // every history, take long on a large memo: they run under the wait
+  // cursor (their boxes show the normal one).
   const auto addMessage = [this] { AddMessage(pad_, dialogs_); };
   const auto print = [this] { PrintMemo(pad_, dialogs_, printer_); };
   const auto requestExit = [this] {
-    if (RequestExit(pad_, dialogs_, journal_.get(), [this] { CloseHelpWindow(); })) {
-      ending_ = true;
-      Q_EMIT programEnding();
-    }
+    if (session_.RequestExit()) Q_EMIT programEnding();
   };
-  onClick(btnInput_, addMessage);
-  onClick(btnCheck_, [this] { ToggleAllSwitches(pad_); });
-  onClick(btnNew_, [this] { ClearPhraseSlots(pad_, dialogs_); });
-  onClick(btnOpen_, [this] { OpenMemoFile(pad_, dialogs_); });
-  onClick(btnSave_, [this] { SaveMemoFile(pad_, dialogs_, *browser_); });
-  onClick(btnFileEnable_, [this] { ToggleWriteLock(pad_); });
-  onClick(btnPrint_, print);
-  onTrigger(meiPrint_, print);
-  onClick(btnClear_, [this] { ClearMemo(pad_, dialogs_); });
-  onClick(btnExit_, requestExit);
-  onTrigger(meiExit_, requestExit);
+  onClick(btnInput_, addMessage, Takes::kLong);
+  onClick(
+      btnCheck_, [this] { ToggleAllSwitches(pad_); }, Takes::kMoment);
+  onClick(
+      btnNew_, [this] { ClearPhraseSlots(pad_, dialogs_); }, Takes::kMoment);
+  onClick(
+      btnOpen_, [this] { OpenMemoFile(pad_, dialogs_); }, Takes::kLong);
+  onClick(
+      btnSave_, [this] { SaveMemoFile(pad_, dialogs_, *browser_); }, Takes::kLong);
+  onClick(
+      btnFileEnable_, [this] { ToggleWriteLock(pad_); }, Takes::kMoment);
+  onClick(btnPrint_, print, Takes::kLong);
+  onTrigger(meiPrint_, print, Takes::kLong);
+  onClick(
+      btnClear_, [this] { ClearMemo(pad_, dialogs_); }, Takes::kLong);
+  onClick(btnExit_, requestExit, Takes::kLong);
+  onTrigger(meiExit_, requestExit, Takes::kLong);
   connect(meiHelp_, &QAction::triggered, this, &MainWindow::ShowHelp);
   connect(meiVaresion_, &QAction::triggered, this, &MainWindow::ShowVersion);
 
@@ -304,9 +279,9 @@ void MainWindow::Wire() {
   connect(browser_, &FileBrowserWidgets::fileClicked, this,
           [this] { Run([this] { ComposeSelectedPath(pad_, *browser_); }); });
   connect(browser_, &FileBrowserWidgets::fileActivated, this,
-          [this] { Run([this] { ActivateFileEntry(pad_, dialogs_, *browser_); }, fileBox_); });
+          [this] { Run([this] { ActivateFileEntry(pad_, dialogs_, *browser_); }, Takes::kLong); });
   connect(filePath_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    if (!showing_) pad_.SetFilePathText(FromQt(text));
+    if (!settingWidgets_) pad_.SetFilePathText(FromQt(text));
   });
   // The tick touches only the date: it need not take or show the rest.
   connect(timer_, &QTimer::timeout, this, [this] {
@@ -319,10 +294,10 @@ void MainWindow::Wire() {
     Run([this, text] { DropOnMemo(pad_, text); });
   });
   connect(memo_->document(), &QTextDocument::contentsChange, this, [this] {
-    if (showing_) return;
+    if (settingWidgets_) return;
     memoEdited_ = true;
     // Typing is kept in the journal a moment later, never on the keystroke's own path.
-    if (journal_ && !journalTimer_->isActive()) journalTimer_->start();
+    if (session_.KeepsJournal() && !journalTimer_->isActive()) journalTimer_->start();
   });
   connect(journalTimer_, &QTimer::timeout, this, [this] { Run([] {}); });
 
@@ -348,15 +323,14 @@ void MainWindow::Load() {
   timer_->start();
 }
 
-void MainWindow::Run(const std::function<void()>& operation, const QObject* source) {
+void MainWindow::Run(const std::function<void()>& operation, Takes takes) {
   // Back to the normal cursor on every way out, failures included.
   std::optional<WaitCursor> wait;
-  if (source && TakesLong(source->objectName())) wait.emplace();
+  if (takes == Takes::kLong) wait.emplace();
   TakeFromWidgets();
   operation();
   ShowPad();
-  // What the command changed is on disk before the next event is handled.
-  if (!ending_) KeepInJournal(pad_, journal_.get());
+  session_.AfterEvent();
 }
 
 void MainWindow::TakeFromWidgets() {
@@ -368,20 +342,15 @@ void MainWindow::TakeFromWidgets() {
   for (std::size_t s = 0; s < kSlotCount; ++s) {
     PhraseSlot& slot = pad_.slots[s];
     const QComboBox* combo = slots_[s];
-    const std::u16string text = FromQt(combo->currentText());
-    // An entry picked from the list is the slot's select operation.
     const int picked = combo->currentIndex();
-    if (picked >= 0 && static_cast<std::size_t>(picked) < slot.EntryCount() &&
-        slot.Selection() != std::size_t(picked) && slot.Entry(static_cast<std::size_t>(picked)) == text)
-      slot.Select(static_cast<std::size_t>(picked));
-    else if (text != slot.Text())
-      slot.SetText(text);
+    TakeFieldText(slot, FromQt(combo->currentText()),
+                  picked >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(picked)) : std::nullopt);
   }
   for (std::size_t i = 0; i < kSwitchCount; ++i) pad_.switches[i] = switches_[i]->isChecked();
 }
 
 void MainWindow::ShowPad() {
-  const QScopedValueRollback showing(showing_, true);
+  const QScopedValueRollback setting(settingWidgets_, true);
   const MemoText::Change change = pad_.memo.TakeChange();
   if (change.kind == MemoText::Change::kReplaced) {
     memo_->setPlainText(MemoToEditorText(pad_.memo.Text()));
@@ -468,30 +437,21 @@ void MainWindow::ShowSlotMenu(Slot slot, const QPoint& at) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (!ending_) {
-    ending_ = true;
-    Run([this] { CloseMainWindow(pad_, dialogs_, journal_.get(), [this] { CloseHelpWindow(); }); }, this);
-  }
+  Run([this] { session_.Close(); }, Takes::kLong);
   event->accept();
 }
 
-void MainWindow::EndSession() {
-  if (!ending_) {
-    ending_ = true;
-    Run([this] { mivona::EndSession(pad_, journal_.get(), [this] { CloseHelpWindow(); }); }, this);
-  }
+void MainWindow::SessionEnds() {
+  Run([this] { session_.SessionEnds(); }, Takes::kLong);
   Q_EMIT programEnding();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (shown_) return;
-  shown_ = true;
-  // Told once the window is there to be seen behind the box.
-  QTimer::singleShot(0, this, [this] {
-    Run([this] { ReportUnreadableHistory(pad_, dialogs_); });
-    if (!ending_) Run([this] { journal_ = RecoverLastRun(pad_, dialogs_); });
-  });
+  if (hasBeenShown_) return;
+  hasBeenShown_ = true;
+  // Its boxes come once the window is there to be seen behind them.
+  QTimer::singleShot(0, this, [this] { Run([this] { session_.Shown(); }); });
 }
 
 void MainWindow::ShowHelp() {

@@ -3,23 +3,18 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <array>
 #include <functional>
-#include <memory>
 
 #include "core/clock.h"
-#include "core/file_browser.h"
-#include "core/memo_commands.h"
 #include "core/memo_pad.h"
 #include "core/printer.h"
-#include "files/recovery_journal.h"
+#include "files/session.h"
 #include "ui/memo_editor.h"
 
 namespace mivona {
@@ -45,7 +40,7 @@ class MainWindow : public QMainWindow {
   // The desktop session ends (or the program was told to end): the
   // histories are saved as for a close through the frame, with no box, and
   // programEnding is raised.
-  void EndSession();
+  void SessionEnds();
 
  Q_SIGNALS:
   // RequestExit or the session's end decided to end the program now.
@@ -62,10 +57,11 @@ class MainWindow : public QMainWindow {
   void SetTabOrder();
   void Wire();
 
-  // Runs an operation between taking the widgets' state and showing the pad.
-  // source is the control or window whose event it is: the long commands
-  // show the wait cursor while they run.
-  void Run(const std::function<void()>& operation, const QObject* source = nullptr);
+  // How long a command may take: a long one shows the wait cursor while it runs.
+  enum class Takes { kMoment, kLong };
+  // Runs an operation between taking the widgets' state and showing the
+  // pad; what it changed then goes to the session's journal.
+  void Run(const std::function<void()>& operation, Takes takes = Takes::kMoment);
   void TakeFromWidgets();
   void ShowPad();
   void ShowDate();
@@ -110,13 +106,13 @@ class MainWindow : public QMainWindow {
   FileBrowserWidgets* browser_ = nullptr;
   QTimer* timer_ = nullptr;
   QTimer* journalTimer_ = nullptr;  // typing reaches the journal when it fires
-  std::unique_ptr<RecoveryJournal> journal_;
   QPointer<HelpWindow> help_;
 
-  bool memoEdited_ = false;  // the user changed the memo since the pad last took it
-  bool showing_ = false;     // the program is setting widgets, not the user
-  bool ending_ = false;      // the histories were saved for the end: nothing saves them again
-  bool shown_ = false;       // the window has been shown once
+  Session session_;
+
+  bool memoEdited_ = false;      // the user changed the memo since the pad last took it
+  bool settingWidgets_ = false;  // the program is showing the pad in the widgets, not the user typing
+  bool hasBeenShown_ = false;
 };
 
 }  // namespace mivona
