@@ -75,14 +75,17 @@ start_file_server() {
     if ! mount_smbnetfs "$root"; then
       [[ "$client" == smbnetfs ]] && skip "smbnetfs could not mount the share: $(tail -n 1 "$root"/smbnetfs-*.log)"
       why="smbnetfs could not mount the share"
-    elif ! append_works "$desk_a"; then
-      file_server_appends=no
-      why="smbnetfs cannot open a file for appending, as the program's journal does"
-      [[ "$client" == smbnetfs ]] && wait_for 100 ls "$desk_a/"
+      file_server_mounted_ms=$(($(now_ms) - begin))
+    else
+      file_server_mounted_ms=$(($(now_ms) - begin))
+      if ! append_works "$desk_a"; then
+        file_server_appends=no
+        why="smbnetfs cannot open a file for appending, as the program's journal does"
+        [[ "$client" == smbnetfs ]] && wait_for 100 ls "$desk_a/"
+      fi
     fi
-    file_server_mounted_ms=$(($(now_ms) - begin))
     if [[ -n "$why" && "$client" != smbnetfs ]]; then
-      echo "file server: $why; smbd ready in $file_server_started_ms ms, smbnetfs tried for $file_server_mounted_ms ms"
+      echo "file server: $why; smbd ready in $file_server_started_ms ms, smbnetfs mounted in $file_server_mounted_ms ms"
       stop_file_server
       client=sshfs
     else
