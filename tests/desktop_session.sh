@@ -18,6 +18,7 @@ unset QT_QPA_PLATFORM QT_LINUX_ACCESSIBILITY_ALWAYS_ON DBUS_SESSION_BUS_ADDRESS 
 export PATH="/usr/bin:/bin:$PATH"
 
 started=()  # process ids to end, in the order they were started
+at_end=()   # commands run once those have ended, last added first (unmounts)
 a11y_bus=""
 finish() {
   local status=$?
@@ -43,7 +44,9 @@ finish() {
       sleep 0.1
     done
   done
-  rm -rf "$work" || true
+  for ((i = ${#at_end[@]} - 1; i >= 0; i--)); do eval "${at_end[i]}" || true; done
+  # A mount that would not go stays, with what it shows.
+  rm -rf --one-file-system "$work" || true
   exit "$status"
 }
 trap finish EXIT
