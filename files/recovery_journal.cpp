@@ -34,8 +34,11 @@ constexpr std::uint32_t kLargestRecord = 1u << 30;
 // read only for its CRC, and held only once that shows it whole: a damaged
 // length costs a read, never memory.
 constexpr std::size_t kHeldUnchecked = 1 << 20;
-// The journal is written anew once it outgrows four times its state plus this.
+// The journal is written anew once its bytes pass four times those of its
+// state written anew, plus this.
 constexpr std::size_t kCompactionFloor = 64 * 1024;
+// A record's length and CRC-32 before its type and body.
+constexpr std::size_t kRecordHead = 8 + 1;
 
 std::uint32_t Crc32Update(std::uint32_t crc, std::string_view bytes) {
   static const std::array<std::uint32_t, 256> table = [] {
@@ -182,8 +185,10 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::size_t StateUnits(const std::optional<std::u16string>& memo, std::size_t phraseUnits) {
-  return (memo ? memo->size() : 0) + phraseUnits;
+// The bytes of a journal written anew for the memo and phrase records of
+// phraseBytes bytes.
+std::size_t StateBytes(const std::optional<std::u16string>& memo, std::size_t phraseBytes) {
+  return kHeader.size() + (memo ? kRecordHead + 2 * memo->size() : 0) + phraseBytes;
 }
 
 }  // namespace
@@ -286,11 +291,10 @@ bool RecoveryJournal::Rewrite(const JournalState& state) {
 }
 
 bool RecoveryJournal::Append(const std::string& records) {
-  if (records.empty()) return false;
   if (!WriteAll(fd_.get(), records.data(), records.size())) {
     std::fprintf(stderr, "Mivona: the recovery journal %s could not be written\n", path_.c_str());
     broken_ = true;
-    return true;
+    return false;
   }
   size_ += records.size();
   return true;
@@ -301,31 +305,29 @@ bool RecoveryJournal::Describe(MemoPad& pad) {
   memo_.reset();
   if (pad.memo.Unsaved() && !pad.memo.Empty()) memo_ = pad.memo.Text();
   phrasesHeld_ = pad.unwrittenPhrases.size();
-  phraseUnits_ = 0;
-  for (const RecordedPhrase& phrase : pad.unwrittenPhrases) phraseUnits_ += phrase.text.size();
   historiesWritten_ = pad.historiesWritten;
   removalsUndone_ = pad.removalsUndone;
-  return Rewrite({memo_, pad.unwrittenPhrases});
+  const JournalState state{memo_, pad.unwrittenPhrases};
+  phraseBytes_ = FormatJournal({std::nullopt, pad.unwrittenPhrases}).size() - kHeader.size();
+  return Rewrite(state);
 }
 
 bool RecoveryJournal::Sync(MemoPad& pad) {
   if (!fd_.valid()) return false;
   // An undone removal is taken out of the changes it held: the journal is
   // written anew without it.
-  if (broken_ || pad.removalsUndone != removalsUndone_) {
-    Describe(pad);
-    return true;
-  }
+  if (broken_ || pad.removalsUndone != removalsUndone_) return Describe(pad);
   std::string records;
   if (pad.historiesWritten != historiesWritten_) {
     PutRecord(records, kHistoriesWritten);
     historiesWritten_ = pad.historiesWritten;
     phrasesHeld_ = 0;
-    phraseUnits_ = 0;
+    phraseBytes_ = 0;
   }
   for (; phrasesHeld_ < pad.unwrittenPhrases.size(); ++phrasesHeld_) {
+    const std::size_t before = records.size();
     PutPhrase(records, pad.unwrittenPhrases[phrasesHeld_]);
-    phraseUnits_ += pad.unwrittenPhrases[phrasesHeld_].text.size();
+    phraseBytes_ += records.size() - before;
   }
 
   const MemoText::Change change = pad.memo.TakeJournalChange();
@@ -361,14 +363,13 @@ bool RecoveryJournal::Sync(MemoPad& pad) {
       memo_->replace(head, removed, inserted);
     }
   }
+  if (records.empty()) return true;
   if (!Append(records)) return false;
-  if (broken_ || size_ > 4 * StateUnits(memo_, phraseUnits_) + kCompactionFloor)
-    Rewrite({memo_, pad.unwrittenPhrases});
-  return true;
-}
-
-void RecoveryJournal::Flush() {
-  if (fd_.valid()) ::fdatasync(fd_.get());
+  if (size_ > 4 * StateBytes(memo_, phraseBytes_) + kCompactionFloor)
+    return Rewrite({memo_, pad.unwrittenPhrases});
+  // What was appended is on the disk itself before the next event.
+  if (::fdatasync(fd_.get()) != 0) broken_ = true;
+  return !broken_;
 }
 
 void RecoveryJournal::Remove() {

@@ -61,15 +61,16 @@ class RecoveryJournal {
   // What the journal held when it was opened: what the last run left.
   const JournalState& Left() const { return left_; }
 
+  // Each of these returns true when the journal on the disk describes pad,
+  // flushed, and false when a write failed (the next call writes it anew).
+
   // Makes the journal describe pad from now on: a whole new file, holding
   // the memo when it has unsaved text and the unwritten phrases.
   bool Describe(MemoPad& pad);
-  // Appends what changed in pad since the last call: small records, and
-  // now and then the whole state anew, when the changes outgrow it. False
-  // when nothing needed writing.
+  // Appends what changed in pad since the last call, if anything: small
+  // records, and now and then the whole state anew, once the changes
+  // outgrow it four times.
   bool Sync(MemoPad& pad);
-  // Flushes what was written to the disk itself.
-  void Flush();
   // The run ended leaving nothing unsaved: the journal goes, if the name
   // is still its own.
   void Remove();
@@ -85,10 +86,10 @@ class RecoveryJournal {
   // The journal's own view of what it holds, to write only the changes.
   std::optional<std::u16string> memo_;
   std::size_t phrasesHeld_ = 0;  // how many of pad.unwrittenPhrases are in
-  std::size_t phraseUnits_ = 0;
+  std::size_t phraseBytes_ = 0;  // their records' bytes
   std::size_t historiesWritten_ = 0;
   std::size_t removalsUndone_ = 0;
-  std::size_t size_ = 0;
+  std::size_t size_ = 0;  // the file's bytes
   bool broken_ = false;  // a write failed part-way: the next sync rewrites it whole
 };
 

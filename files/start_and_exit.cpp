@@ -29,7 +29,6 @@ void SettleJournal(MemoPad& pad, RecoveryJournal* journal, bool keepMemo) {
     return;
   }
   journal->Sync(pad);
-  journal->Flush();
 }
 
 }  // namespace
@@ -85,7 +84,7 @@ std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
 }
 
 void KeepInJournal(MemoPad& pad, RecoveryJournal* journal) {
-  if (journal && journal->Sync(pad)) journal->Flush();
+  if (journal) journal->Sync(pad);
 }
 
 bool RequestExit(MemoPad& pad, Dialogs& dialogs, RecoveryJournal* journal,

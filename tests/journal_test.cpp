@@ -208,6 +208,40 @@ TEST(RecoveryJournal, EverySyncLeavesExactlyWhatIsUnsaved) {
   EXPECT_LT(largest, 1u << 20) << "the journal was never written anew";
 }
 
+// The journal is written anew at the first sync that takes its bytes past
+// four times those of its state written anew, plus 64 KiB: not before, and
+// not later. A memo of 2,000 characters whose first half is typed over and
+// over gives records of 2,017 bytes against a state of 4,035.
+TEST(RecoveryJournal, IsWrittenAnewOnceItsBytesPassFourTimesItsStates) {
+  TempFolder dir;
+  auto journal = RecoveryJournal::Open(dir / "j");
+  ASSERT_TRUE(journal);
+  MemoPad pad;
+  pad.memo.SetFromView(std::u16string(2000, u'b'));
+  ASSERT_TRUE(journal->Describe(pad));
+  const std::size_t stateBytes = FormatJournal(Expected(pad)).size();
+  ASSERT_EQ(ReadBytes(dir / "j").size(), stateBytes);
+  const std::size_t limit = 4 * stateBytes + 64 * 1024;
+  std::size_t before = stateBytes;
+  bool rewritten = false;
+  for (int round = 0; round < 100 && !rewritten; ++round) {
+    pad.memo.SetFromView(std::u16string(1000, round % 2 ? u'b' : u'a') + std::u16string(1000, u'b'));
+    ASSERT_TRUE(journal->Sync(pad));
+    const std::size_t size = ReadBytes(dir / "j").size();
+    rewritten = size < before;
+    if (rewritten) {
+      EXPECT_GT(before + 2017, limit) << "written anew before its bytes passed the limit";
+      EXPECT_EQ(size, FormatJournal(Expected(pad)).size());
+    } else {
+      EXPECT_EQ(size, before + 2017);
+      EXPECT_LE(size, limit) << "not written anew once past the limit";
+    }
+    before = size;
+  }
+  EXPECT_TRUE(rewritten);
+  EXPECT_EQ(ParseJournal(ReadBytes(dir / "j")), Expected(pad));
+}
+
 // A journal of a run without removals reads as before: a phrase record's
 // bytes stay as they were, and a removal has a record of its own.
 TEST(JournalFormat, PhraseRecordsKeepTheirBytes) {
