@@ -90,7 +90,7 @@ class RecoveryJournal {
   std::size_t historiesWritten_ = 0;
   std::size_t removalsUndone_ = 0;
   std::size_t size_ = 0;  // the file's bytes
-  bool broken_ = false;  // a write failed part-way: the next sync rewrites it whole
+  bool broken_ = false;   // a write failed part-way: the next sync rewrites it whole
 };
 
 }  // namespace mivona

@@ -9,6 +9,7 @@
 
 #include "ui/combo_accessible.h"
 #include "ui/cups_printer.h"
+#include "ui/design_font.h"
 #include "ui/main_window.h"
 #include "ui/qt_clock.h"
 #include "ui/qt_dialogs.h"
@@ -22,13 +23,10 @@ void PrepareApplication(QApplication& app) {
   app.setApplicationName(QStringLiteral("Mivona"));
   app.setApplicationVersion(QString::fromLatin1(kVersion));
   app.setWindowIcon(QIcon());
-  QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
-  QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
-  // The windows were laid out in ＭＳ Ｐゴシック 9 pt, the default font of the
-  // desktop they were drawn on. Every window takes it, or its same-metrics
-  // IPA face by the substitution above: labels fit as drawn, and one
-  // Japanese face (2 MB once loaded) serves the splash and the windows alike.
-  app.setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+  // The windows were laid out in the design face at 9 pt: every window
+  // takes it, so labels fit as drawn, and one Japanese face (2 MB once
+  // loaded) serves the splash and the windows alike.
+  app.setFont(DesignFont(9));
   InstallComboAccessible();
   auto* translator = new QTranslator(&app);
   if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -1,12 +1,14 @@
 #include "ui/design_font.h"
 
-#include <QFontDatabase>
-
 namespace mivona {
 
 QFont DesignFont(qreal pointSize, bool bold) {
-  const QString design = QStringLiteral("ＭＳ Ｐゴシック");
-  QFont font(QFontDatabase::hasFamily(design) ? design : QStringLiteral("IPAPGothic"));
+  [[maybe_unused]] static const bool substituted = [] {
+    QFont::insertSubstitution(QString::fromUtf16(kDesignFamily), QStringLiteral("IPAPGothic"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+    return true;
+  }();
+  QFont font(QString::fromUtf16(kDesignFamily));
   font.setPointSizeF(pointSize);
   font.setBold(bold);
   return font;
