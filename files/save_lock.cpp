@@ -1,0 +1,183 @@
+#include "files/save_lock.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <thread>
+
+#include "files/file_io.h"
+
+namespace mivona {
+namespace {
+
+// Attempts in a row that found the lock file gone or moved under them
+// before one counts as a wait.
+constexpr int kQuickAttempts = 20;
+constexpr std::chrono::milliseconds kPoll{100};
+constexpr std::size_t kLongestOwnerText = 1024;
+
+std::chrono::system_clock::time_point ModifiedAt(const struct stat& st) {
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The value of the line "key value" in a lock file's text.
+std::string Field(const std::string& text, const std::string& key) {
+  const std::string start = key + " ";
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (text.compare(at, start.size(), start) == 0)
+      return text.substr(at + start.size(), end - at - start.size());
+    at = end + 1;
+  }
+  return {};
+}
+
+// Renames without replacing: a lock file that another copy made in the
+// meantime is never written over.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without it: a new link cannot replace either.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+}  // namespace
+
+std::chrono::system_clock::time_point LockSurroundings::Now() { return std::chrono::system_clock::now(); }
+
+void LockSurroundings::Sleep(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
+
+std::string LockSurroundings::HostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
+  return name;
+}
+
+LockSurroundings& LockSurroundings::Real() {
+  static LockSurroundings real;
+  return real;
+}
+
+std::string SaveLock::LockPathOf(const std::string& path) { return OwnNameBeside(path, "lock"); }
+
+SaveLock::SaveLock(std::string path, LockSurroundings& surroundings)
+    : path_(std::move(path)), lockPath_(LockPathOf(path_)), surroundings_(surroundings) {}
+
+std::string SaveLock::OwnerText() {
+  const passwd* user = ::getpwuid(::geteuid());
+  const std::time_t now = std::chrono::system_clock::to_time_t(surroundings_.Now());
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char time[32];
+  std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return "user " + (user ? std::string(user->pw_name) : std::to_string(::geteuid())) + "\nhost " +
+         surroundings_.HostName() + "\npid " + std::to_string(::getpid()) + "\ntime " + time + "\n";
+}
+
+bool SaveLock::IsStale(const struct stat& st, const std::string& owner) {
+  if (surroundings_.Now() - ModifiedAt(st) > kStaleAfter) return true;
+  // A process id means something only on the host that wrote it.
+  if (Field(owner, "host") != surroundings_.HostName()) return false;
+  const std::string pid = Field(owner, "pid");
+  char* end = nullptr;
+  const long number = std::strtol(pid.c_str(), &end, 10);
+  if (pid.empty() || *end != '\0' || number <= 0 || number > INT_MAX) return false;
+  return ::kill(static_cast<pid_t>(number), 0) != 0 && errno == ESRCH;
+}
+
+SaveLock::Attempt SaveLock::Once() {
+  Fd made(::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (made.valid()) {
+    const std::string owner = OwnerText();
+    struct stat st {};
+    // Without its owner written whole it would never pass for another
+    // process's lock, and never be stale before its time.
+    if (!WriteAll(made.get(), owner.data(), owner.size()) || ::fstat(made.get(), &st) != 0) {
+      ::unlink(lockPath_.c_str());
+      return Attempt::kNoLockHere;
+    }
+    made_ = {st.st_dev, st.st_ino};
+    return Attempt::kTaken;
+  }
+  if (errno != EEXIST) return Attempt::kNoLockHere;
+
+  struct stat seen {};
+  if (::lstat(lockPath_.c_str(), &seen) != 0) return errno == ENOENT ? Attempt::kAgain : Attempt::kHeld;
+  if (!S_ISREG(seen.st_mode)) return Attempt::kHeld;
+  std::string owner;
+  {
+    Fd fd(::open(lockPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (!fd.valid()) return errno == ENOENT ? Attempt::kAgain : Attempt::kHeld;
+    if (::fstat(fd.get(), &opened) != 0 || !SameFile(opened, seen)) return Attempt::kAgain;
+    char buffer[kLongestOwnerText];
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n > 0) owner.assign(buffer, static_cast<std::size_t>(n));
+  }
+  if (!IsStale(seen, owner)) return Attempt::kHeld;
+
+  // Taken over by moving it aside first: only the one copy that moved the
+  // very file it found stale removes it. A copy that moved a lock made in
+  // the meantime puts it back.
+  const std::string aside = OwnNameBeside(path_, "~" + RandomNamePart().substr(0, 5));
+  if (!RenameNoReplace(lockPath_, aside)) return errno == ENOENT ? Attempt::kAgain : Attempt::kHeld;
+  struct stat moved {};
+  if (::lstat(aside.c_str(), &moved) == 0 && SameFile(moved, seen)) {
+    ::unlink(aside.c_str());
+    return Attempt::kAgain;
+  }
+  if (!RenameNoReplace(aside, lockPath_)) ::unlink(aside.c_str());
+  return Attempt::kHeld;
+}
+
+bool SaveLock::TryAcquire() {
+  if (held_) return true;
+  for (int attempt = 0; attempt < kQuickAttempts; ++attempt) {
+    switch (Once()) {
+      case Attempt::kTaken:
+      case Attempt::kNoLockHere:
+        held_ = true;
+        return true;
+      case Attempt::kHeld:
+        return false;
+      case Attempt::kAgain:
+        break;
+    }
+  }
+  return false;
+}
+
+bool SaveLock::Acquire() {
+  for (std::chrono::milliseconds waited{0};; waited += kPoll) {
+    if (TryAcquire()) return true;
+    if (waited >= kLongestWait) return false;
+    surroundings_.Sleep(kPoll);
+  }
+}
+
+void SaveLock::Release() {
+  if (!held_) return;
+  held_ = false;
+  if (!made_) return;
+  struct stat st {};
+  if (::lstat(lockPath_.c_str(), &st) == 0 && st.st_dev == made_->first && st.st_ino == made_->second)
+    ::unlink(lockPath_.c_str());
+  made_.reset();
+}
+
+}  // namespace mivona
