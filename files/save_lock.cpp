@@ -28,6 +28,12 @@ std::chrono::system_clock::time_point ModifiedAt(const struct stat& st) {
           std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
 }
 
+std::chrono::system_clock::time_point ChangedAt(const struct stat& st) {
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec)));
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -131,9 +137,34 @@ SaveLock::Attempt SaveLock::Once() {
   }
   if (!IsStale(seen, owner)) return Attempt::kHeld;
 
-  // Taken over by moving it aside first: only the one copy that moved the
-  // very file it found stale removes it. A copy that moved a lock made in
-  // the meantime puts it back.
+  // Taken over under a second name of the very file found stale, made
+  // where none is: only the copy that made it removes the stale lock, after
+  // seeing that it is still the file it read, so a lock made in the
+  // meantime is never removed and exactly one copy makes the next.
+  const std::string breaker = OwnNameBeside(path_, "break");
+  if (::link(lockPath_.c_str(), breaker.c_str()) != 0) {
+    if (errno == ENOENT) return Attempt::kAgain;
+    if (errno != EEXIST) return TakeOverByRename(seen);
+    // Another copy is taking it over this moment. One killed while it did
+    // left its name behind: making the name changed the file, long ago.
+    struct stat left {};
+    if (::lstat(breaker.c_str(), &left) == 0 && S_ISREG(left.st_mode) &&
+        surroundings_.Now() - ChangedAt(left) > kStaleAfter)
+      ::unlink(breaker.c_str());
+    return Attempt::kHeld;
+  }
+  struct stat named {
+  }, still{};
+  const bool same = ::lstat(breaker.c_str(), &named) == 0 && SameFile(named, seen);
+  if (same && ::lstat(lockPath_.c_str(), &still) == 0 && SameFile(still, seen)) ::unlink(lockPath_.c_str());
+  ::unlink(breaker.c_str());
+  return same ? Attempt::kAgain : Attempt::kHeld;
+}
+
+// Where the file system makes no second name of a file: the stale lock is
+// moved aside, and only the copy that moved the very file it read removes
+// it; one that moved a lock made in the meantime puts it back.
+SaveLock::Attempt SaveLock::TakeOverByRename(const struct stat& seen) {
   const std::string aside = OwnNameBeside(path_, "~" + RandomNamePart().substr(0, 5));
   if (!RenameNoReplace(lockPath_, aside)) return errno == ENOENT ? Attempt::kAgain : Attempt::kHeld;
   struct stat moved {};

@@ -34,7 +34,9 @@ class LockSurroundings {
 // lock is released.
 //
 // A lock file is stale when it is older than kStaleAfter, or when it was
-// made on this host by a process that is gone; a stale one is taken over.
+// made on this host by a process that is gone; a stale one is taken over,
+// by one copy at a time (".name.mivona-break", a second name of the stale
+// file, held for the moment it is removed).
 // A lock file that is a link or no regular file counts as held and is never
 // opened or removed; another user's is removed only when stale.
 //
@@ -66,6 +68,7 @@ class SaveLock {
  private:
   enum class Attempt { kTaken, kHeld, kAgain, kNoLockHere };
   Attempt Once();
+  Attempt TakeOverByRename(const struct stat& seen);
   bool IsStale(const struct stat& st, const std::string& owner);
   std::string OwnerText();
 
