@@ -28,12 +28,6 @@ std::chrono::system_clock::time_point ModifiedAt(const struct stat& st) {
           std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
 }
 
-std::chrono::system_clock::time_point ChangedAt(const struct stat& st) {
-  return std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec)));
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -106,21 +100,40 @@ bool SaveLock::IsStale(const struct stat& st, const std::string& owner) {
   return ::kill(static_cast<pid_t>(number), 0) != 0 && errno == ESRCH;
 }
 
-SaveLock::Attempt SaveLock::Once() {
-  Fd made(::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (made.valid()) {
-    const std::string owner = OwnerText();
-    struct stat st {};
-    // Without its owner written whole it would never pass for another
-    // process's lock, and never be stale before its time.
-    if (!WriteAll(made.get(), owner.data(), owner.size()) || ::fstat(made.get(), &st) != 0) {
-      ::unlink(lockPath_.c_str());
-      return Attempt::kNoLockHere;
+// Makes the lock file with its owner already written, so that no copy
+// ever finds it without one: the owner goes into a temporary file, which
+// then takes the lock's name as a second name, where none is. A program
+// killed meanwhile leaves a temporary file, which the next save removes.
+// Where the file system makes no second name, the lock file is made where
+// none is and then written.
+SaveLock::Attempt SaveLock::Make() {
+  const std::string owner = OwnerText();
+  struct stat st {};
+  if (std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path_)) {
+    const bool written = WriteAll(temp->fd.get(), owner.data(), owner.size()) &&
+                         ::fchmod(temp->fd.get(), 0644) == 0 && ::fstat(temp->fd.get(), &st) == 0;
+    const int linked = written ? ::link(temp->path.c_str(), lockPath_.c_str()) : -1;
+    const int error = errno;
+    ::unlink(temp->path.c_str());
+    if (linked == 0) {
+      made_ = {st.st_dev, st.st_ino};
+      return Attempt::kTaken;
     }
-    made_ = {st.st_dev, st.st_ino};
-    return Attempt::kTaken;
+    if (written && error == EEXIST) return Attempt::kHeld;
   }
-  if (errno != EEXIST) return Attempt::kNoLockHere;
+  Fd made(::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!made.valid()) return errno == EEXIST ? Attempt::kHeld : Attempt::kNoLockHere;
+  if (!WriteAll(made.get(), owner.data(), owner.size()) || ::fstat(made.get(), &st) != 0) {
+    ::unlink(lockPath_.c_str());
+    return Attempt::kNoLockHere;
+  }
+  made_ = {st.st_dev, st.st_ino};
+  return Attempt::kTaken;
+}
+
+SaveLock::Attempt SaveLock::Once() {
+  // kHeld here: a lock file is there.
+  if (const Attempt made = Make(); made != Attempt::kHeld) return made;
 
   struct stat seen {};
   if (::lstat(lockPath_.c_str(), &seen) != 0) return errno == ENOENT ? Attempt::kAgain : Attempt::kHeld;
@@ -145,12 +158,20 @@ SaveLock::Attempt SaveLock::Once() {
   if (::link(lockPath_.c_str(), breaker.c_str()) != 0) {
     if (errno == ENOENT) return Attempt::kAgain;
     if (errno != EEXIST) return TakeOverByRename(seen);
-    // Another copy is taking it over this moment. One killed while it did
-    // left its name behind: making the name changed the file, long ago.
+    // Another copy is taking it over this moment, which takes it a moment.
+    // The same name still there at the next attempt (it changed the file
+    // when it was made, so another taker's would differ) was left by one
+    // that was killed while it did.
     struct stat left {};
-    if (::lstat(breaker.c_str(), &left) == 0 && S_ISREG(left.st_mode) &&
-        surroundings_.Now() - ChangedAt(left) > kStaleAfter)
+    if (::lstat(breaker.c_str(), &left) != 0 || !S_ISREG(left.st_mode)) return Attempt::kAgain;
+    if (breakerSeen_ && SameFile(*breakerSeen_, left) &&
+        breakerSeen_->st_ctim.tv_sec == left.st_ctim.tv_sec &&
+        breakerSeen_->st_ctim.tv_nsec == left.st_ctim.tv_nsec) {
       ::unlink(breaker.c_str());
+      breakerSeen_.reset();
+      return Attempt::kAgain;
+    }
+    breakerSeen_ = left;
     return Attempt::kHeld;
   }
   struct stat named {

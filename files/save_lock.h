@@ -67,6 +67,7 @@ class SaveLock {
 
  private:
   enum class Attempt { kTaken, kHeld, kAgain, kNoLockHere };
+  Attempt Make();
   Attempt Once();
   Attempt TakeOverByRename(const struct stat& seen);
   bool IsStale(const struct stat& st, const std::string& owner);
@@ -78,6 +79,8 @@ class SaveLock {
   bool held_ = false;
   // The lock file this lock made, so that release removes that one only.
   std::optional<std::pair<dev_t, ino_t>> made_;
+  // The takeover's second name as the last attempt found it.
+  std::optional<struct stat> breakerSeen_;
 };
 
 }  // namespace mivona
