@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +95,19 @@ struct UndoableRemoval {
   std::size_t entriesAfter = 0;
 };
 
+// What tells whether a file changed since it was last read or written: which
+// file it is, its size and its modification time. A file that is not there
+// has the stamp of no file.
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 // The main window's state as data.
 struct MemoPad {
   MemoText memo;            // txtTextHyouji
@@ -117,6 +132,14 @@ struct MemoPad {
   // Set when the history file exists but could not be read at start, so that
   // the exit does not write empty lists over it.
   bool keepHistoryFile = false;
+
+  // The history file as this run last read or wrote it; none when this run
+  // never read it. Another copy of the program may write the file in the
+  // meantime: the save merges then.
+  std::optional<FileStamp> historyFileStamp;
+  // Each memo file as this run last opened or saved it, by its path, so
+  // that a save asks before it writes over someone else's change.
+  std::map<std::u16string, FileStamp> memoFileStamps;
 
   // The phrases recorded and the entries removed since the histories were
   // last written, in order: what the history file does not hold yet.

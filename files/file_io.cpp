@@ -39,14 +39,34 @@ mode_t NewFileMode() {
 
 }  // namespace
 
+namespace {
+
+FileStamp StampOfStat(const struct stat& st) {
+  return {true,
+          static_cast<std::uint64_t>(st.st_dev),
+          static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec),
+          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+FileStamp StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return StampOfStat(st);
+}
+
 ReadStatus ReadRegularFileInPieces(const std::string& path, const std::function<void(std::size_t)>& onStart,
-                                   const std::function<void(std::string_view)>& onPiece) {
+                                   const std::function<void(std::string_view)>& onPiece, FileStamp* stamp) {
   // O_NONBLOCK so that opening a FIFO does not wait for a writer.
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) return errno == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return ReadStatus::kFailed;
   if (!S_ISREG(st.st_mode)) return ReadStatus::kNotRegular;
+  if (stamp) *stamp = StampOfStat(st);
   onStart(static_cast<std::size_t>(st.st_size));
   return ReadToEnd(fd.get(), onPiece) ? ReadStatus::kOk : ReadStatus::kFailed;
 }
@@ -66,11 +86,12 @@ bool ReadToEnd(int fd, const std::function<void(std::string_view)>& onPiece) {
 
 ReadResult ReadRegularFile(const std::string& path) {
   std::string bytes;
+  FileStamp stamp;
   const ReadStatus status = ReadRegularFileInPieces(
       path, [&](std::size_t size) { bytes.reserve(size); },
-      [&](std::string_view piece) { bytes.append(piece); });
-  if (status != ReadStatus::kOk) return {status, {}};
-  return {status, std::move(bytes)};
+      [&](std::string_view piece) { bytes.append(piece); }, &stamp);
+  if (status != ReadStatus::kOk) return {status, {}, {}};
+  return {status, std::move(bytes), stamp};
 }
 
 // Saving ----------------------------------------------------------------
@@ -127,7 +148,9 @@ bool IsTemporaryName(const std::string& entry, const std::string& prefix) {
   return true;
 }
 
-std::string RandomPart() {
+}  // namespace
+
+std::string RandomNamePart() {
   unsigned char random[kRandomPartLength];
   if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
     // No random source: the time and the process, which the retries on a
@@ -147,6 +170,12 @@ std::string RandomPart() {
   for (const unsigned char byte : random) part += kRandomCharacters[byte % (sizeof kRandomCharacters - 1)];
   return part;
 }
+
+std::string OwnNameBeside(const std::string& path, const std::string& tail) {
+  return FolderOf(path) + "/" + TemporaryPrefixOf(path) + tail;
+}
+
+namespace {
 
 bool IsSameFile(int fd, const std::string& path) {
   struct stat held {
@@ -280,7 +309,7 @@ std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, in
   if (unnamed.valid()) {
     ::flock(unnamed.get(), LOCK_EX);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      TemporaryFile temp{prefix + RandomPart(), Fd()};
+      TemporaryFile temp{prefix + RandomNamePart(), Fd()};
       if (GiveName(unnamed.get(), temp.path)) {
         temp.fd = std::move(unnamed);
         return temp;
@@ -295,7 +324,7 @@ std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, in
   // then locked: another save's cleanup may take it for a leftover before
   // the lock and remove it, and then another name is tried.
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    TemporaryFile temp{prefix + RandomPart(), Fd()};
+    TemporaryFile temp{prefix + RandomNamePart(), Fd()};
     temp.fd =
         Fd(::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | flags, 0600));
     if (!temp.fd.valid()) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/memo_pad.h"
 #include "files/posix_fd.h"
 
 namespace mivona {
@@ -15,6 +16,7 @@ enum class ReadStatus { kOk, kMissing, kNotRegular, kFailed };
 struct ReadResult {
   ReadStatus status;
   std::string bytes;  // the whole file when status is kOk
+  FileStamp stamp;    // the file that was read, when status is kOk
 };
 
 // Reads a whole regular file. Anything else (a folder, a FIFO, a device) is
@@ -22,10 +24,16 @@ struct ReadResult {
 ReadResult ReadRegularFile(const std::string& path);
 
 // The same, handing the file on in pieces as they are read, so that it is
-// never held whole; onStart gets the file's size first. kFailed when a read
-// failed part-way, after some pieces were handed on.
+// never held whole; onStart gets the file's size first, and stamp, when
+// given, the stamp of the file that is read. kFailed when a read failed
+// part-way, after some pieces were handed on.
 ReadStatus ReadRegularFileInPieces(const std::string& path, const std::function<void(std::size_t)>& onStart,
-                                   const std::function<void(std::string_view)>& onPiece);
+                                   const std::function<void(std::string_view)>& onPiece,
+                                   FileStamp* stamp = nullptr);
+
+// The stamp of the file path names now, links followed; that of no file
+// when there is none.
+FileStamp StampOf(const std::string& path);
 
 // Reads an open file from where it stands to its end, handing on the pieces
 // as they are read; false when a read failed part-way.
@@ -68,6 +76,14 @@ std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, in
 // file while it runs, so one that is running in another process is never
 // taken for a leftover.
 void RemoveLeftovers(const std::string& path);
+
+// The hidden name beside path of the program's own file of path with the
+// given tail (up to six characters): ".name.mivona-tail" in path's folder,
+// shortened like a temporary file's so that it fits wherever path's name
+// fits. A tail of six letters and digits is a temporary file's.
+std::string OwnNameBeside(const std::string& path, const std::string& tail);
+// Six random letters and digits.
+std::string RandomNamePart();
 
 // Makes a rename in the folder of path durable.
 void SyncFolderOf(const std::string& path);

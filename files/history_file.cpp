@@ -1,5 +1,8 @@
 #include "files/history_file.h"
 
+#include <optional>
+
+#include "core/slot_commands.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
 
@@ -30,15 +33,17 @@ PhraseLists ParsePhraseHistory(std::string_view bytes) {
   return lists;
 }
 
-std::string FormatPhraseHistory(const MemoPad& pad) {
+std::string FormatPhraseHistory(const MemoPad& pad) { return FormatPhraseHistory(pad.slots); }
+
+std::string FormatPhraseHistory(const HistoryLists& lists) {
   std::size_t units = 0;
-  for (const auto& slot : pad.slots)
+  for (const auto& slot : lists)
     for (std::size_t i = 0; i < slot.EntryCount(); ++i) units += slot.Entry(i).size() + 2;
   std::string bytes;
   bytes.reserve(units * 2 + 3 * kSlotCount);
   for (std::size_t s = 0; s < kSlotCount; ++s) {
     if (s > 0) bytes += ",\r\n";
-    const PhraseSlot& slot = pad.slots[s];
+    const PhraseSlot& slot = lists[s];
     for (std::size_t i = 0; i < slot.EntryCount(); ++i) {
       const std::u16string_view entry = slot.Entry(i);
       // Its line would read back as a separator and move every later
@@ -51,7 +56,11 @@ std::string FormatPhraseHistory(const MemoPad& pad) {
   return bytes;
 }
 
-HistoryLoad LoadPhraseHistory(MemoPad& pad, const std::string& path) {
+namespace {
+
+// Reads the file into lists apart from any pad's: a file that fails
+// part-way leaves the pad's lists as they were.
+HistoryLoad ReadHistoryLists(const std::string& path, HistoryLists& read, FileStamp& stamp) {
   // The file is read twice: first to count, so that each list takes its room
   // once and keeps no spare copy of what it grew out of, then to fill.
   std::array<std::size_t, kSlotCount> entries{}, units{};
@@ -65,9 +74,6 @@ HistoryLoad LoadPhraseHistory(MemoPad& pad, const std::string& path) {
   if (counted != ReadStatus::kOk) return HistoryLoad::kUnreadable;
   count.Finish();
 
-  // Filled apart from the pad: a file that fails part-way leaves the pad's
-  // lists as they were.
-  std::array<PhraseSlot, kSlotCount> read;
   for (std::size_t s = 0; s < kSlotCount; ++s) read[s].Reserve(entries[s], units[s]);
   std::u16string entry;
   HistoryReader fill([&](Slot slot, std::string_view line) {
@@ -75,17 +81,60 @@ HistoryLoad LoadPhraseHistory(MemoPad& pad, const std::string& path) {
     AppendDecodedCp932(line, entry);
     read[slot].AddEntry(entry);
   });
+  // The stamp is that of the file the entries come from.
   const ReadStatus filled = ReadRegularFileInPieces(
-      path, [](std::size_t) {}, [&](std::string_view piece) { fill.Feed(piece); });
+      path, [](std::size_t) {}, [&](std::string_view piece) { fill.Feed(piece); }, &stamp);
   if (filled == ReadStatus::kMissing) return HistoryLoad::kMissing;
   if (filled != ReadStatus::kOk) return HistoryLoad::kUnreadable;
   fill.Finish();
-  for (std::size_t s = 0; s < kSlotCount; ++s) pad.slots[s].AppendList(std::move(read[s]));
   return HistoryLoad::kLoaded;
 }
 
-bool SavePhraseHistory(MemoPad& pad, const std::string& path) {
-  if (!SaveFile(path, FormatPhraseHistory(pad))) return false;
+// The bytes to write: the pad's lists, or, when another copy wrote the file
+// since this run read it, what the file holds now with this run's changes.
+std::optional<std::string> BytesToSave(const MemoPad& pad, const std::string& path) {
+  if (!pad.historyFileStamp || *pad.historyFileStamp == StampOf(path)) return FormatPhraseHistory(pad);
+  HistoryLists merged;
+  FileStamp stamp;
+  switch (ReadHistoryLists(path, merged, stamp)) {
+    case HistoryLoad::kLoaded:
+      MergeIntoLists(merged, pad.unwrittenPhrases);
+      return FormatPhraseHistory(merged);
+    case HistoryLoad::kMissing:
+      // Gone: no copy of the program removes it, so nothing is lost by
+      // writing the lists this run holds.
+      return FormatPhraseHistory(pad);
+    case HistoryLoad::kUnreadable:
+      break;
+  }
+  // What another wrote cannot be read, so it cannot be kept: it stays.
+  return std::nullopt;
+}
+
+}  // namespace
+
+HistoryLoad LoadPhraseHistory(MemoPad& pad, const std::string& path) {
+  HistoryLists read;
+  FileStamp stamp;
+  const HistoryLoad loaded = ReadHistoryLists(path, read, stamp);
+  if (loaded == HistoryLoad::kUnreadable) return loaded;
+  pad.historyFileStamp = stamp;
+  if (loaded == HistoryLoad::kMissing) return loaded;
+  for (std::size_t s = 0; s < kSlotCount; ++s) pad.slots[s].AppendList(std::move(read[s]));
+  return loaded;
+}
+
+void MergeIntoLists(HistoryLists& lists, const std::vector<RecordedPhrase>& changes) {
+  // In order, as this run made them: a phrase recorded, an entry removed.
+  for (const RecordedPhrase& change : changes) ApplyToHistory(lists[change.slot], change);
+}
+
+bool SavePhraseHistory(MemoPad& pad, const std::string& path, LockSurroundings& surroundings) {
+  SaveLock lock(path, surroundings);
+  if (!lock.Acquire()) return false;
+  const std::optional<std::string> bytes = BytesToSave(pad, path);
+  if (!bytes || !SaveFile(path, *bytes)) return false;
+  if (pad.historyFileStamp) pad.historyFileStamp = StampOf(path);
   // Writing walks every list by selecting its entries in turn. A failed
   // save walks nothing, so the fields keep what the user typed.
   for (auto& slot : pad.slots)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/memo_pad.h"
+#include "files/save_lock.h"
 #include "files/text_lines.h"
 
 namespace mivona {
@@ -40,17 +41,33 @@ class HistoryReader {
   std::size_t section_ = 0;
 };
 
+// The seven lists, held apart from a pad's slots where a save merges them.
+using HistoryLists = std::array<PhraseSlot, kSlotCount>;
+
+std::string FormatPhraseHistory(const HistoryLists& lists);
 std::string FormatPhraseHistory(const MemoPad& pad);
 
 enum class HistoryLoad { kLoaded, kMissing, kUnreadable };
 
-// Appends the file's entries to the seven lists; the slot texts stay as they are.
+// Appends the file's entries to the seven lists; the slot texts stay as they
+// are. The pad remembers the file as it was read (or that there was none).
 HistoryLoad LoadPhraseHistory(MemoPad& pad, const std::string& path = kHistoryFileName);
 
+// Applies this run's changes, in their order, to lists read from the file,
+// with the rule that recorded them in the pad: a phrase its list does not
+// hold goes on top, one it holds keeps its place.
+void MergeIntoLists(HistoryLists& lists, const std::vector<RecordedPhrase>& changes);
+
 // Writes the seven lists, all but entries that are exactly ",", replacing
-// the file whole or not at all. Once written, each slot is left showing its
-// last entry. Returns false, with the slots untouched, when the file could
-// not be written.
-bool SavePhraseHistory(MemoPad& pad, const std::string& path = kHistoryFileName);
+// the file whole or not at all, under the file's save lock. When the file
+// changed since the pad last read or wrote it (another copy of the program
+// saved its histories), what it holds now takes this run's unwritten
+// phrases (MergeIntoLists) and that is written instead: the pad's lists
+// stay as they are. A pad that never read the file writes its lists. Once
+// written, each slot is left showing its last entry. Returns false, with
+// the slots and the file untouched, when the file could not be written, the
+// lock stayed held, or the changed file could not be read.
+bool SavePhraseHistory(MemoPad& pad, const std::string& path = kHistoryFileName,
+                       LockSurroundings& surroundings = LockSurroundings::Real());
 
 }  // namespace mivona

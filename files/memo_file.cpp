@@ -8,6 +8,7 @@
 #include "files/file_io.h"
 #include "files/memo_path.h"
 #include "files/native_names.h"
+#include "files/save_lock.h"
 #include "files/text_lines.h"
 
 namespace mivona {
@@ -46,6 +47,7 @@ void OpenMemoFile(MemoPad& pad, Dialogs& dialogs) {
     if (read.status == ReadStatus::kOk) {
       pad.memo.Set(MemoFromFileBytes(read.bytes));
       pad.memo.MarkSaved();
+      pad.memoFileStamps[pad.memoPath] = read.stamp;
       return;
     }
   } catch (const std::exception&) {
@@ -54,7 +56,7 @@ void OpenMemoFile(MemoPad& pad, Dialogs& dialogs) {
       ReportFailure(dialogs, u"ファイルが読み込めませんでした。", kIconExclamation, u"読み込みエラー"));
 }
 
-void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser) {
+void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser, LockSurroundings& surroundings) {
   if (!Confirm(dialogs, u"ファイルを書き込みますか？")) return;
   bool saved = false;
   try {
@@ -62,8 +64,22 @@ void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser) {
     if (!lost.empty() &&
         !Confirm(dialogs, u"保存できない文字（" + lost + u"）は「?」に置き換わります。書き込みますか？"))
       return;
-    saved = !HasControlCharacter(pad.memoPath) &&
-            SaveFile(PathToNative(pad.memoPath), MemoToFileBytes(pad.memo.Text()));
+    const std::string path = PathToNative(pad.memoPath);
+    if (!HasControlCharacter(pad.memoPath)) {
+      SaveLock lock(path, surroundings);
+      if (lock.Acquire()) {
+        // Someone else wrote the file since this run opened or saved it.
+        const auto known = pad.memoFileStamps.find(pad.memoPath);
+        const FileStamp now = StampOf(path);
+        if (known != pad.memoFileStamps.end() && now.exists && known->second != now &&
+            !Confirm(
+                dialogs,
+                u"このファイルは開いた後で他の人またはプログラムによって変更されています。上書きしますか？"))
+          return;
+        saved = SaveFile(path, MemoToFileBytes(pad.memo.Text()));
+        if (saved) pad.memoFileStamps[pad.memoPath] = StampOf(path);
+      }
+    }
   } catch (const std::exception&) {
   }
   if (!saved) {

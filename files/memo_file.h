@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "core/file_browser.h"
 #include "core/memo_pad.h"
+#include "files/save_lock.h"
 
 namespace mivona {
 
@@ -18,9 +19,12 @@ std::string MemoToFileBytes(const std::u16string& memo);
 void OpenMemoFile(MemoPad& pad, Dialogs& dialogs);
 
 // btnSave: after asking, writes the memo to memoPath, whole or not at all,
-// and lets the file list show a new file. Asks once more when the memo holds
-// characters that the file cannot.
-void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser);
+// under the file's save lock, and lets the file list show a new file. Asks
+// once more when the memo holds characters that the file cannot, and, under
+// the lock, when the file changed since this run last opened or saved it.
+// A lock that stays held fails the save.
+void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser,
+                  LockSurroundings& surroundings = LockSurroundings::Real());
 
 // The file list's second event: takes the file's path and, when saving is
 // unlocked, opens it.

@@ -17,12 +17,14 @@
 #include <random>
 #include <thread>
 
+#include "core/slot_commands.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_file_browser.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
 #include "files/history_file.h"
 #include "files/memo_file.h"
+#include "files/save_lock.h"
 #include "test_support.h"
 
 namespace mivona {
@@ -392,6 +394,110 @@ TEST(Faults, TwoSavesOfOneFileAtOnceBothSucceed) {
     }
   }
   EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+// Two copies of the program in one folder, each with its own pad, record
+// different phrases and end at the same moment, again and again: every
+// phrase of both is in the file, which is always whole.
+TEST(Faults, TwoCopiesEndingAtOnceKeepEachOthersPhrases) {
+  TempFolder dir;
+  const std::string path = dir / "Mivona.dat";
+  std::vector<std::u16string> expectedWho, expectedTel;
+  for (int round = 0; round < 100; ++round) {
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t copies[2];
+    for (int copy = 0; copy < 2; ++copy) {
+      copies[copy] = fork();
+      ASSERT_GE(copies[copy], 0);
+      if (copies[copy] == 0) {
+        ::close(go[1]);
+        MemoPad pad;
+        LoadPhraseHistory(pad, path);
+        const std::u16string tag = U16((copy ? "B" : "A") + std::to_string(round));
+        for (const Slot slot : {kWho, kTel}) {
+          pad.slot(slot).SetText(tag);
+          RecordInHistory(pad.slot(slot));
+          pad.unwrittenPhrases.push_back({slot, tag});
+        }
+        char byte;
+        if (::read(go[0], &byte, 1) != 0) _exit(4);  // both start saving when the pipe closes
+        _exit(SavePhraseHistory(pad, path) ? 0 : 1);
+      }
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (const pid_t copy : copies) {
+      int status = 0;
+      waitpid(copy, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    const PhraseLists lists = ParsePhraseHistory(ReadBytes(path));
+    for (const char* tag : {"A", "B"}) {
+      const std::u16string phrase = U16(tag + std::to_string(round));
+      expectedWho.push_back(phrase);
+      expectedTel.push_back(phrase);
+    }
+    for (const auto& [slot, expected] : {std::pair{kWho, &expectedWho}, std::pair{kTel, &expectedTel}}) {
+      std::vector<std::u16string> have = lists[slot], want = *expected;
+      std::sort(have.begin(), have.end());
+      std::sort(want.begin(), want.end());
+      ASSERT_EQ(have, want) << "round " << round << ", slot " << slot;
+    }
+  }
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+// Copies that find the same stale lock at the same moment: exactly one of
+// them takes it over, round after round.
+TEST(Faults, ExactlyOneOfTheCopiesRacingForAStaleLockTakesIt) {
+  TempFolder dir;
+  const std::string file = dir / "Mivona.dat";
+  const std::string lockPath = SaveLock::LockPathOf(file);
+  constexpr int kCopies = 6;
+  for (int round = 0; round < 300; ++round) {
+    WriteBytes(lockPath, "user someone\nhost elsewhere\npid 1\ntime 2026-12-13T09:05:07Z\n");
+    const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, lockPath.c_str(), old, 0), 0);
+    int go[2], results[2], done[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(results), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t copies[kCopies];
+    for (pid_t& copy : copies) {
+      copy = fork();
+      ASSERT_GE(copy, 0);
+      if (copy == 0) {
+        ::close(go[1]);
+        ::close(done[1]);
+        char byte;
+        if (::read(go[0], &byte, 1) != 0) _exit(4);
+        SaveLock lock(file);
+        byte = lock.TryAcquire() ? 'W' : 'L';
+        if (::write(results[1], &byte, 1) != 1) _exit(5);
+        // The lock is held until every copy has tried.
+        if (::read(done[0], &byte, 1) != 0) _exit(4);
+        lock.Release();
+        _exit(0);
+      }
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    ::close(results[1]);
+    ::close(done[0]);
+    int winners = 0;
+    for (int copy = 0; copy < kCopies; ++copy) {
+      char byte = 0;
+      ASSERT_EQ(::read(results[0], &byte, 1), 1);
+      winners += byte == 'W';
+    }
+    ::close(done[1]);
+    ::close(results[0]);
+    for (const pid_t copy : copies) waitpid(copy, nullptr, 0);
+    ASSERT_EQ(winners, 1) << "round " << round;
+    ASSERT_FALSE(fs::exists(lockPath)) << "round " << round << ": the winner's lock file stayed";
+    ASSERT_EQ(FilesIn(dir.path()), 0u) << "round " << round;
+  }
 }
 
 // An attribute the user may read but not set, as the security ones that

@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <random>
 #include <tuple>
 
+#include "core/slot_commands.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_file_browser.h"
 #include "files/cp932.h"
@@ -22,6 +24,7 @@
 #include "files/memo_file.h"
 #include "files/memo_path.h"
 #include "files/native_names.h"
+#include "files/save_lock.h"
 #include "files/start_and_exit.h"
 #include "files/utf8.h"
 #include "test_support.h"
@@ -300,6 +303,219 @@ TEST(HistoryFile, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
   // The folder does not exist: no temporary file can be made.
   EXPECT_FALSE(SavePhraseHistory(pad, dir / "missing/Mivona.dat"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// What AddMessage does to a slot: the phrase in its list, and kept for the
+// next write of the histories.
+void Record(MemoPad& pad, Slot slot, const std::u16string& phrase) {
+  pad.slot(slot).SetText(phrase);
+  RecordInHistory(pad.slot(slot));
+  pad.unwrittenPhrases.push_back({slot, phrase});
+}
+
+struct MergeCase {
+  const char* name;
+  // What the other copy did to the file after this run read it; none: nothing.
+  std::function<void(const std::string& path)> otherCopy;
+  Lists expected;
+  bool unreadableAtStart = false;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
+
+// Another copy of the program, started with the same file, records its
+// phrases and ends first.
+std::function<void(const std::string&)> OtherCopyRecords(std::vector<RecordedPhrase> phrases) {
+  return [phrases](const std::string& path) {
+    MemoPad other;
+    ASSERT_EQ(LoadPhraseHistory(other, path), HistoryLoad::kLoaded);
+    for (const RecordedPhrase& p : phrases) Record(other, p.slot, p.text);
+    ASSERT_TRUE(SavePhraseHistory(other, path));
+  };
+}
+
+class HistoryMerge : public ::testing::TestWithParam<MergeCase> {};
+
+// The file at start: 田中 and 鈴木 from whom, 見積 about what. This run
+// records 佐藤 from whom, 鈴木 again and 電話あり in what happened, and ends.
+TEST_P(HistoryMerge, TheExitRecordsThisRunsPhrasesOntoWhatTheFileHolds) {
+  const MergeCase& c = GetParam();
+  TempFolder dir;
+  const testing::ScopedCurrentFolder inDir(dir.path());
+  const std::string start =
+      "\x93\x63\x92\x86\r\n\x97\xE9\x96\xD8\r\n,\r\n,\r\n\x8C\xA9\x90\xCF\r\n,\r\n,\r\n,\r\n,\r\n";
+  WriteBytes("Mivona.dat", start);
+  MemoPad pad;
+  ASSERT_EQ(LoadPhraseHistory(pad), HistoryLoad::kLoaded);
+  pad.keepHistoryFile = c.unreadableAtStart;
+  Record(pad, kWho, u"佐藤");
+  Record(pad, kWho, u"鈴木");
+  Record(pad, kWhat, u"電話あり");
+  const Lists shown = ListsOf(pad);
+  const std::string todays = FormatPhraseHistory(pad);
+  if (c.otherCopy) c.otherCopy("Mivona.dat");
+  const std::string before = ReadBytes("Mivona.dat");
+
+  EndSession(pad, nullptr, [] {});
+  if (c.unreadableAtStart) {
+    EXPECT_EQ(ReadBytes("Mivona.dat"), before);
+    return;
+  }
+  if (!c.otherCopy) {
+    EXPECT_EQ(ReadBytes("Mivona.dat"), todays);
+  }
+  EXPECT_EQ(ParsePhraseHistory(ReadBytes("Mivona.dat")), c.expected);
+  EXPECT_EQ(ListsOf(pad), shown) << "the lists on screen changed";
+  EXPECT_TRUE(pad.unwrittenPhrases.empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "a lock file stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HistoryFile, HistoryMerge,
+    ::testing::Values(
+        MergeCase{
+            "NothingElseWroteIt", nullptr, {{{u"佐藤", u"田中", u"鈴木"}, {}, {u"見積"}, {u"電話あり"}}}},
+        MergeCase{"AnotherCopyAddedPhrasesInSeveralSlots",
+                  OtherCopyRecords({{kWho, u"山本"}, {kNotes, u"納期"}, {kTel, u"内線12"}, {kWho2, u"課長"}}),
+                  {{{u"佐藤", u"山本", u"田中", u"鈴木"},
+                    {u"課長"},
+                    {u"納期", u"見積"},
+                    {u"電話あり"},
+                    {},
+                    {},
+                    {u"内線12"}}}},
+        MergeCase{"BothRecordedTheSamePhrases",
+                  OtherCopyRecords({{kWhat, u"電話あり"}, {kWho, u"佐藤"}, {kWho, u"山本"}}),
+                  {{{u"山本", u"佐藤", u"田中", u"鈴木"}, {}, {u"見積"}, {u"電話あり"}}}},
+        MergeCase{"TheFileBecameShorter",
+                  [](const std::string& path) { WriteBytes(path, "\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n"); },
+                  {{{u"鈴木", u"佐藤", u"田中"}, {}, {}, {u"電話あり"}}}},
+        MergeCase{"TheFileVanished",
+                  [](const std::string& path) { std::filesystem::remove(path); },
+                  {{{u"佐藤", u"田中", u"鈴木"}, {}, {u"見積"}, {u"電話あり"}}}},
+        MergeCase{"AFileUnreadableAtStartStaysAsItIs", OtherCopyRecords({{kWho, u"山本"}}), {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An entry this run took out of its list stays out of the merged file, at
+// whatever place the other copy's phrases moved it to; the other copy's
+// phrase stays.
+TEST(HistoryMerge, AnEntryThisRunRemovedStaysRemoved) {
+  TempFolder dir;
+  const testing::ScopedCurrentFolder inDir(dir.path());
+  WriteBytes("Mivona.dat", "\x93\x63\x92\x86\r\n\x97\xE9\x96\xD8\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
+  MemoPad pad;
+  ASSERT_EQ(LoadPhraseHistory(pad), HistoryLoad::kLoaded);
+  ASSERT_TRUE(RemoveFromHistory(pad, kWho, 1));  // 鈴木
+  OtherCopyRecords({{kWho, u"山本"}})("Mivona.dat");
+  EndSession(pad, nullptr, [] {});
+  EXPECT_EQ(ParsePhraseHistory(ReadBytes("Mivona.dat")), (Lists{{{u"山本", u"田中"}}}));
+}
+
+// A lock's surroundings with a clock that moves only when told, and when
+// the lock sleeps.
+class FakeSurroundings : public LockSurroundings {
+ public:
+  std::chrono::system_clock::time_point Now() override { return std::chrono::system_clock::now() + ahead; }
+  void Sleep(std::chrono::milliseconds time) override {
+    slept += time;
+    ahead += time;
+  }
+  std::string HostName() override { return host; }
+  std::chrono::milliseconds ahead{0};
+  std::chrono::milliseconds slept{0};
+  std::string host = "desk1";
+};
+
+std::string LockText(const std::string& host, long pid) {
+  return "user someone\nhost " + host + "\npid " + std::to_string(pid) + "\ntime 2026-12-13T09:05:07Z\n";
+}
+
+// A process id that no process has: a child that has ended and been reaped.
+pid_t GonePid() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST(SaveLock, TakenReleasedAndHeld) {
+  TempFolder dir;
+  const std::string file = dir / "Mivona.dat";
+  EXPECT_EQ(SaveLock::LockPathOf(file), dir / ".Mivona.dat.mivona-lock");
+  FakeSurroundings here;
+  {
+    SaveLock first(file, here);
+    ASSERT_TRUE(first.TryAcquire());
+    const std::string owner = ReadBytes(first.LockPath());
+    EXPECT_NE(owner.find("host desk1\n"), std::string::npos) << owner;
+    EXPECT_NE(owner.find("pid " + std::to_string(getpid()) + "\n"), std::string::npos) << owner;
+    // A copy on another machine sees it as held while it is fresh, and
+    // gives up after five seconds of waiting.
+    FakeSurroundings there;
+    there.host = "desk2";
+    SaveLock second(file, there);
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_EQ(there.slept, std::chrono::milliseconds(5000));
+    EXPECT_TRUE(std::filesystem::exists(first.LockPath()));
+  }
+  EXPECT_FALSE(std::filesystem::exists(SaveLock::LockPathOf(file))) << "released, the lock file goes";
+}
+
+TEST(SaveLock, StaleLocksAreTakenOverAndFreshOnesWaitedFor) {
+  struct Case {
+    const char* name;
+    std::string owner;  // the lock file's text
+    std::chrono::seconds age;
+    bool taken;
+  };
+  const pid_t gone = GonePid();
+  for (const Case& c : {
+           Case{"this host, the process is running", LockText("desk1", getpid()), std::chrono::seconds(0),
+                false},
+           Case{"this host, the process is gone", LockText("desk1", gone), std::chrono::seconds(0), true},
+           Case{"another host, fresh", LockText("desk2", gone), std::chrono::seconds(29), false},
+           Case{"another host, older than 30 s", LockText("desk2", getpid()), std::chrono::seconds(31), true},
+           Case{"being written, fresh", "", std::chrono::seconds(0), false},
+           Case{"being written, older than 30 s", "", std::chrono::seconds(31), true},
+       }) {
+    TempFolder dir;
+    const std::string file = dir / "memo.txt";
+    WriteBytes(SaveLock::LockPathOf(file), c.owner);
+    FakeSurroundings here;
+    here.ahead = c.age;
+    SaveLock lock(file, here);
+    EXPECT_EQ(lock.TryAcquire(), c.taken) << c.name;
+    const std::string now = ReadBytes(lock.LockPath());
+    EXPECT_TRUE(c.taken ? now.find("host desk1") != std::string::npos : now == c.owner)
+        << c.name << ": " << now;
+  }
+}
+
+TEST(SaveLock, ALinkOrAFolderOrAnotherUsersFreshLockIsHeldAndLeftAlone) {
+  TempFolder dir;
+  const std::string file = dir / "Mivona.dat";
+  const std::string lockPath = SaveLock::LockPathOf(file);
+  FakeSurroundings stale;
+  stale.ahead = std::chrono::minutes(1);
+  // Links and folders are held however old: nothing can tell whose they are.
+  WriteBytes(dir / "target", "kept");
+  std::filesystem::create_symlink(dir / "target", lockPath);
+  EXPECT_FALSE(SaveLock(file, stale).TryAcquire());
+  EXPECT_TRUE(std::filesystem::is_symlink(lockPath));
+  EXPECT_EQ(ReadBytes(dir / "target"), "kept");
+  std::filesystem::remove(lockPath);
+  std::filesystem::create_directory(lockPath);
+  EXPECT_FALSE(SaveLock(file, stale).TryAcquire());
+  EXPECT_TRUE(std::filesystem::is_directory(lockPath));
+  std::filesystem::remove(lockPath);
+
+  WriteBytes(lockPath, LockText("desk9", getpid()));
+  ASSERT_EQ(::chown(lockPath.c_str(), 65534, 65534), 0);
+  FakeSurroundings fresh;
+  EXPECT_FALSE(SaveLock(file, fresh).TryAcquire());
+  struct stat st {};
+  ASSERT_EQ(::lstat(lockPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
 }
 
 struct stat StatOf(const std::string& path) {
@@ -744,6 +960,50 @@ TEST_F(MemoFileCommands, UnsavableCharactersAskFirst) {
   dialogs.SetNextAnswers({kYes, kYes});
   SaveMemoFile(pad, dialogs, browser);
   EXPECT_EQ(ReadBytes(dir / "memo.txt"), "\x93\x64\x98\x62?\x82\xC5\x82\xB7??\r\n");
+}
+
+TEST_F(MemoFileCommands, AFileChangedByAnotherSinceItWasOpenedOrSavedAsksBeforeItIsOverwritten) {
+  const testing::FakeDialogs::Shown changed{
+      u"このファイルは開いた後で他の人またはプログラムによって変更されています。上書きしますか？", 260,
+      u"Mivona "};
+  struct Case {
+    const char* name;
+    const char* before;  // what this run does first: "open", "save" or nothing
+    bool otherWrites;    // someone else writes the file after that
+    int answer;          // to the new question
+    bool asked;          // the new question comes
+    const char* left;    // the file afterwards
+  };
+  for (const Case& c : {
+           Case{"opened, then changed, No", "open", true, kNo, true, "the other's longer text"},
+           Case{"opened, then changed, Yes", "open", true, kYes, true, "mine\r\n"},
+           Case{"saved, then changed, No", "save", true, kNo, true, "the other's longer text"},
+           Case{"opened, unchanged", "open", false, kYes, false, "mine\r\n"},
+           Case{"saved, unchanged", "save", false, kYes, false, "mine\r\n"},
+           Case{"never opened or saved here", "", true, kYes, false, "mine\r\n"},
+           Case{"a new file", "new", false, kYes, false, "mine\r\n"},
+       }) {
+    TempFolder folder;
+    const std::string path = folder / "memo.txt";
+    MemoPad pad;
+    pad.SetFilePathText(std::u16string(path.begin(), path.end()));
+    if (std::string(c.before) != "new") WriteBytes(path, "first");
+    dialogs.SetNextAnswers({});
+    if (std::string(c.before) == "open") OpenMemoFile(pad, dialogs);
+    if (std::string(c.before) == "save") {
+      pad.memo.Set(u"saved");
+      SaveMemoFile(pad, dialogs, browser);
+    }
+    if (c.otherWrites) WriteBytes(path, "the other's longer text");
+    pad.memo.Set(u"mine");
+    dialogs.shown.clear();
+    if (c.asked) dialogs.SetNextAnswers({kYes, c.answer});
+    SaveMemoFile(pad, dialogs, browser);
+    const bool asked = std::find(dialogs.shown.begin(), dialogs.shown.end(), changed) != dialogs.shown.end();
+    EXPECT_EQ(asked, c.asked) << c.name;
+    EXPECT_EQ(ReadBytes(path), c.left) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(SaveLock::LockPathOf(path))) << c.name;
+  }
 }
 
 TEST_F(MemoFileCommands, ActivatingAFileOpensItOnlyWhenUnlocked) {
