@@ -122,7 +122,12 @@ SaveLock::Attempt SaveLock::Make() {
     if (written && error == EEXIST) return Attempt::kHeld;
   }
   Fd made(::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!made.valid()) return errno == EEXIST ? Attempt::kHeld : Attempt::kNoLockHere;
+  if (!made.valid()) {
+    // A server may refuse the loser of two creations at once with another
+    // error than EEXIST (SFTP has none): a lock file there now is held.
+    struct stat there {};
+    return errno == EEXIST || ::lstat(lockPath_.c_str(), &there) == 0 ? Attempt::kHeld : Attempt::kNoLockHere;
+  }
   if (!WriteAll(made.get(), owner.data(), owner.size()) || ::fstat(made.get(), &st) != 0) {
     ::unlink(lockPath_.c_str());
     return Attempt::kNoLockHere;

@@ -222,13 +222,16 @@ mount_sshfs() {
   command -v sshfs >/dev/null || skip "neither smbnetfs nor sshfs can mount here"
   local sftp=/usr/lib/openssh/sftp-server
   [[ -x "$sftp" ]] || skip "no SFTP server ($sftp) for sshfs"
-  printf '#!/bin/sh\nexec runuser -u nobody -- %s\n' "$sftp" >"$root/sftp-session"
+  # Started in the share, the server's own folder, so that idmap=user finds
+  # its user there: files it makes show as the mounting user's own, as on a
+  # real file server, where the user's files are the user's.
+  printf '#!/bin/sh\ncd %q && exec runuser -u nobody -- %s\n' "$file_server_folder" "$sftp" >"$root/sftp-session"
   chmod 755 "$root/sftp-session"
   for side in a b; do
     local mnt="$root/desk-$side"
     mkdir -p "$mnt"
     sshfs "127.0.0.1:$file_server_folder" "$mnt" -f \
-      -o "ssh_command=$root/sftp-session,dir_cache=no,attr_timeout=0,entry_timeout=0,negative_timeout=0" \
+      -o "ssh_command=$root/sftp-session,idmap=user,dir_cache=no,attr_timeout=0,entry_timeout=0,negative_timeout=0" \
       >"$root/sshfs-$side.log" 2>&1 &
     file_server_pids+=($!)
     wait_for 50 mountpoint -q "$mnt" || skip "sshfs could not mount: $(head -c 300 "$root/sshfs-$side.log")"
