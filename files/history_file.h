@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/memo_pad.h"
+#include "core/text_lines.h"
 #include "files/save_lock.h"
-#include "files/text_lines.h"
 
 namespace mivona {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/text_lines.h"
 #include "core/write_lock.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
 #include "files/memo_path.h"
 #include "files/native_names.h"
 #include "files/save_lock.h"
-#include "files/text_lines.h"
 
 namespace mivona {
 namespace {

@@ -37,6 +37,7 @@
 #include "qt_test_support.h"
 #include "test_support.h"
 #include "ui/application.h"
+#include "ui/control_drag.h"
 #include "ui/design_font.h"
 #include "ui/help_window.h"
 #include "ui/main_window.h"

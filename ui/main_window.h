@@ -15,6 +15,7 @@
 #include "core/memo_pad.h"
 #include "core/printer.h"
 #include "files/session.h"
+#include "ui/drag_line_edit.h"
 #include "ui/memo_editor.h"
 
 namespace mivona {

@@ -1,11 +1,11 @@
 #include "ui/memo_editor.h"
 
-#include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
 
 #include "core/line_ends.h"
+#include "ui/control_drag.h"
 #include "ui/qt_text.h"
 
 namespace mivona {
@@ -16,10 +16,6 @@ const ControlDrag* ControlDragOf(const QDropEvent* event) {
 }
 
 }  // namespace
-
-ControlDrag::ControlDrag(QObject* control) : control_(control) {
-  setData(QStringLiteral("application/x-mivona-control"), control->objectName().toUtf8());
-}
 
 MemoEditor::MemoEditor(QWidget* parent) : QPlainTextEdit(parent) {
   setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -128,26 +124,6 @@ void MemoEditor::dropEvent(QDropEvent* event) {
   }
   event->acceptProposedAction();
   if (onControlDrop_) onControlDrop_(drag->control());
-}
-
-DragLineEdit::DragLineEdit(QWidget* parent) : QLineEdit(parent) {
-  // The widest date, "2026/12/31 23:59:59", is 128.5 pixels wide in the
-  // design font's face here, IPAPGothic 9 pt, and the field as drawn is 129:
-  // a frame or Qt's inner margin of 2 pixels a side would scroll its first
-  // digit away. The margins given take back that inner margin on the left,
-  // and on the right also the pixel Qt keeps after the text for the cursor.
-  setFrame(false);
-  setTextMargins(-2, 0, -3, 0);
-}
-
-void DragLineEdit::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) {
-    QLineEdit::mousePressEvent(event);
-    return;
-  }
-  auto* drag = new QDrag(this);
-  drag->setMimeData(new ControlDrag(this));
-  drag->exec(Qt::CopyAction);
 }
 
 }  // namespace mivona

@@ -1,25 +1,9 @@
 #pragma once
 
-#include <QLineEdit>
-#include <QMimeData>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <functional>
 
 namespace mivona {
-
-// What dragging a control carries: the control itself, so that the drop reads
-// its text as it is then. Only a drag that this program started carries it:
-// drops from other programs come with data of their own.
-class ControlDrag : public QMimeData {
-  Q_OBJECT
- public:
-  explicit ControlDrag(QObject* control);
-  QObject* control() const { return control_; }
-
- private:
-  QPointer<QObject> control_;
-};
 
 // The memo field: no wrapping, both scroll bars, Tab moves the focus, and
 // typing or pasting stops at a limit (the program's own appends do not). It
@@ -54,17 +38,6 @@ class MemoEditor : public QPlainTextEdit {
   static QString WithEditorLineEnds(const QString& text);
 
   std::function<void(QObject*)> onControlDrop_;
-};
-
-// The date field: pressing the mouse on it drags the whole field. Its text
-// runs from edge to edge, with no frame and no inner margin.
-class DragLineEdit : public QLineEdit {
-  Q_OBJECT
- public:
-  explicit DragLineEdit(QWidget* parent = nullptr);
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
 };
 
 }  // namespace mivona

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-#include "files/text_lines.h"
+#include "core/text_lines.h"
 #include "ui/qt_text.h"
 
 namespace mivona {
