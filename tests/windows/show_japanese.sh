@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Shows the Windows Qt check program under Wine on a private Xvfb, in a new
 # Japanese prefix, and takes a screenshot of it.
-#   tests/windows/show_japanese.sh PROGRAM.exe SCREENSHOT.png [DLL-DIR]...
+#   tests/windows/show_japanese.sh PROGRAM.exe SCREENSHOT.png [DLL-FOLDER]...
 # Prints the program's own line (code page, font, translation); exits 77
 # with one line where Xvfb or Wine cannot start.
 set -euo pipefail
@@ -33,7 +33,9 @@ export DISPLAY=:$(cat "$work/display")
 status=0
 mivona_wine_prefix "$work/prefix" || status=$?
 ((status == 0)) || exit "$status"
-mivona_wine_dll_path "$@"
+# Without DLL folders the program's own folder must hold every DLL it needs,
+# as in the zip.
+(($#)) && mivona_wine_dll_path "$@"
 
 wine "$program" >"$work/out" 2>"$work/err" &
 # The program says when its window is up; a hung start gives up after a while.
