@@ -1,45 +1,47 @@
 #include "files/cp932.h"
 
-#include <iconv.h>
-
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
+#include <iterator>
 #include <memory>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "files/cp932_system.h"
 
 namespace mivona {
 namespace {
 
-constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-
-class Iconv {
- public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1))
-      throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-  }
-  ~Iconv() { iconv_close(cd_); }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-  // Converts the whole input; returns the output size, or -1 for an error.
-  int Convert(const void* input, std::size_t size, void* output, std::size_t room) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char* in = static_cast<char*>(const_cast<void*>(input));
-    char* out = static_cast<char*>(output);
-    const std::size_t result = iconv(cd_, &in, &size, &out, &room);
-    if (result == static_cast<std::size_t>(-1) || size != 0) return -1;
-    return static_cast<int>(out - static_cast<char*>(output));
-  }
-
- private:
-  iconv_t cd_;
+// Where the systems' converters part, the program's code page 932 is one and
+// the same: a file reads and saves alike on Linux and on Windows.
+// Windows reads the byte 0x80 as U+0080 and writes U+0080 and U+F8F0..U+F8F3
+// as the lone bytes 0x80, 0xA0, 0xFD..0xFF, which iconv does not: these
+// bytes stay invalid, and those characters without a code.
+constexpr unsigned char kNoSingleByte[] = {0x80, 0xA0, 0xFD, 0xFE, 0xFF};
+constexpr char16_t kNoCodeFor[] = {0x0080, 0xF8F0, 0xF8F1, 0xF8F2, 0xF8F3};
+// iconv writes the JIS forms of these characters, as Linux's input methods
+// and many pages give them, as the code page 932 characters they look like
+// (read back as those); Windows writes "?" for them.
+struct OneWayCode {
+  char16_t character;
+  std::uint16_t code;
+};
+constexpr OneWayCode kOneWayCodes[] = {
+    {0x00A2, 0x8191},  // ¢ as ￠
+    {0x00A3, 0x8192},  // £ as ￡
+    {0x00A5, 0x5C},    // ¥ as the backslash
+    {0x00AC, 0x81CA},  // ¬ as ￢
+    {0x2014, 0x815C},  // — as ―
+    {0x2016, 0x8161},  // ‖ as ∥
+    {0x203E, 0x7E},    // ‾ as ~
+    {0x2212, 0x817C},  // − as －
+    {0x301C, 0x8160},  // 〜 as ～
 };
 
-// iconv is the authority on code page 932. Asking it one character at a time
-// is slow on long texts, so its answers for every code are asked once and
+// The system's converter is the authority on code page 932. Asking it one
+// character at a time is slow on long texts, so its answers for every code are asked once and
 // kept in tables: one for each way, each made when first needed (a program
 // that only reads never makes the other).
 class DecodeTable {
@@ -65,21 +67,22 @@ class DecodeTable {
   DecodeTable() {
     single.fill(kInvalid);
     row.fill(0);
-    Iconv decode(kUtf16, "CP932");
-    char16_t out[4];
+    SystemCp932 system;
     std::array<char16_t, 256> trails;
     for (unsigned b = 0; b < 256; ++b) {
-      const unsigned char in = static_cast<unsigned char>(b);
-      if (decode.Convert(&in, 1, out, sizeof out) == 2) {
-        single[b] = out[0];
+      const char in = static_cast<char>(b);
+      if (std::find(std::begin(kNoSingleByte), std::end(kNoSingleByte), b) != std::end(kNoSingleByte))
+        continue;
+      if (const std::optional<char16_t> c = system.Decode(std::string_view(&in, 1))) {
+        single[b] = *c;
         continue;
       }
       bool leads = false;
       trails.fill(kInvalid);
       for (unsigned t = 0; t < 256; ++t) {
-        const unsigned char twoBytes[2] = {static_cast<unsigned char>(b), static_cast<unsigned char>(t)};
-        if (decode.Convert(twoBytes, 2, out, sizeof out) == 2) {
-          trails[t] = out[0];
+        const char twoBytes[2] = {static_cast<char>(b), static_cast<char>(t)};
+        if (const std::optional<char16_t> c = system.Decode(std::string_view(twoBytes, 2))) {
+          trails[t] = *c;
           leads = true;
         }
       }
@@ -106,15 +109,18 @@ class EncodeTable {
  private:
   EncodeTable() {
     code.fill(kNoCode);
-    Iconv encode("CP932", kUtf16);
-    unsigned char bytes[4];
+    SystemCp932 system;
     for (unsigned c = 0; c < 65536; ++c) {
       if (c >= 0xD800 && c <= 0xDFFF) continue;
-      const char16_t in = static_cast<char16_t>(c);
-      const int n = encode.Convert(&in, sizeof in, bytes, sizeof bytes);
-      if (n == 1) code[c] = bytes[0];
-      if (n == 2) code[c] = static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+      const std::string bytes = system.Encode(static_cast<char16_t>(c));
+      const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]));
+      };
+      if (bytes.size() == 1) code[c] = byte(0);
+      if (bytes.size() == 2) code[c] = static_cast<std::uint16_t>(byte(0) << 8 | byte(1));
     }
+    for (const char16_t c : kNoCodeFor) code[c] = kNoCode;
+    for (const OneWayCode& oneWay : kOneWayCodes) code[oneWay.character] = oneWay.code;
   }
 };
 

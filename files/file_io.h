@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/memo_pad.h"
-#include "files/posix_fd.h"
+#include "files/file_handle.h"
 
 namespace mivona {
 
@@ -37,7 +37,7 @@ FileStamp StampOf(const std::string& path);
 
 // Reads an open file from where it stands to its end, handing on the pieces
 // as they are read; false when a read failed part-way.
-bool ReadToEnd(int fd, const std::function<void(std::string_view)>& onPiece);
+bool ReadToEnd(const Fd& fd, const std::function<void(std::string_view)>& onPiece);
 
 // Saves bytes as the file at path, so that it stays the same file to
 // everything that knew it:

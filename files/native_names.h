@@ -6,7 +6,7 @@
 
 namespace mivona {
 
-// File names on disk are bytes; the program shows and keeps them as text.
+// On Linux file names on disk are bytes; the program shows and keeps them as text.
 // A name that is UTF-8 is that text. Any other name (as unzipping an archive
 // made on Windows leaves them, in code page 932 bytes) is read as code page
 // 932 where its bytes decode to characters that encode back to exactly those
@@ -16,6 +16,8 @@ namespace mivona {
 
 // The escape of a byte 0x80..0xFF that a name's text holds.
 bool IsEscapedByte(std::u16string_view text, std::size_t at);
+// Whether text holds any.
+bool HasEscape(std::u16string_view text);
 
 // The text of a name's bytes.
 std::u16string NameFromNative(std::string_view bytes);
@@ -27,9 +29,12 @@ std::string NameToNative(std::u16string_view name);
 // Text as the lists and the path field show it: each escaped byte as "?".
 std::u16string ShownName(std::u16string_view text);
 
-// The bytes of a path, each of its names by NameToNative; a name that no
-// entry has in UTF-8 but one has in code page 932 takes those bytes, so that
-// a name decoded from code page 932 finds its own file again.
+// The path the file functions take for a path's text. On Linux its bytes,
+// each of its names by NameToNative; a name that no entry has in UTF-8 but
+// one has in code page 932 takes those bytes, so that a name decoded from
+// code page 932 finds its own file again. On Windows, whose names are
+// UTF-16 text, the text in UTF-8, which the file functions give the system
+// as UTF-16 again; no escapes.
 std::string PathToNative(const std::u16string& path);
 
 struct FolderEntry {
