@@ -191,7 +191,9 @@ SaveLock::Attempt SaveLock::Once() {
 // moved aside, and only the copy that moved the very file it read removes
 // it; one that moved a lock made in the meantime puts it back.
 SaveLock::Attempt SaveLock::TakeOverByRename(const struct stat& seen) {
-  const std::string aside = OwnNameBeside(path_, "~" + RandomNamePart().substr(0, 5));
+  std::string tail = "~";
+  tail.append(RandomNamePart(), 0, 5);
+  const std::string aside = OwnNameBeside(path_, tail);
   if (!RenameNoReplace(lockPath_, aside)) return errno == ENOENT ? Attempt::kAgain : Attempt::kHeld;
   struct stat moved {};
   if (::lstat(aside.c_str(), &moved) == 0 && SameFile(moved, seen)) {
