@@ -31,6 +31,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_printer.h"
+#include "fakes/shown_window.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
 #include "files/history_file.h"
@@ -108,12 +109,6 @@ Started StartMivona(const fs::path& folder, int idleSeconds = 0) {
   return StartAndWait(MIVONA_PROGRAM, folder, 634, idleSeconds);
 }
 
-testing::FakeDialogs QuietYes() {
-  testing::FakeDialogs dialogs(kYes);
-  dialogs.recordShown = false;
-  return dialogs;
-}
-
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
@@ -132,27 +127,18 @@ std::string Utf16Bytes(const std::u16string& text) {
 // A main window working in folder, as the program makes it, with its memo
 // read from memoFile (when given) through the open command, printing on
 // printer (when given) or a fake.
-struct RealWindow {
-  // Every question answered Yes, and none of them kept: the window answers thousands.
-  testing::FakeDialogs dialogs = QuietYes();
-  testing::FixedClock clock;
-  testing::FakePrinter fakePrinter;
-  MemoPad pad;
-  std::unique_ptr<MainWindow> window;
-
+struct RealWindow : testing::ShownWindow<> {
   RealWindow(const fs::path& folder, const fs::path& memoFile, Printer* printer = nullptr) {
+    // Every question answered Yes, and none of them kept: the window answers thousands.
+    dialogs.recordShown = false;
     ForgetJournal(folder);
     fs::current_path(folder);
-    window = std::make_unique<MainWindow>(pad, dialogs, clock, printer ? *printer : fakePrinter);
-    window->Load();
-    window->show();
-    (void)QTest::qWaitForWindowExposed(window.get());
+    (void)Open(true, printer);
     if (!memoFile.empty()) OpenMemo(memoFile);
   }
   void SetPath(const fs::path& file) {
     window->findChild<QLineEdit*>("txtFileName")->setText(QString::fromStdString(file.string()));
   }
-  void Click(const char* name) { QTest::mouseClick(window->findChild<QPushButton*>(name), Qt::LeftButton); }
   void OpenMemo(const fs::path& file) {
     SetPath(file);
     Click("btnOpen");

@@ -74,7 +74,11 @@ std::string TemporaryPrefixOf(const std::string& path) {
   while (tailStart < base.size() && IsUtf8Continuation(base[tailStart])) ++tailStart;
   std::size_t headEnd = room - (base.size() - tailStart);
   while (headEnd > 0 && IsUtf8Continuation(base[headEnd])) --headEnd;
-  return "." + base.substr(0, headEnd) + hash + base.substr(tailStart) + kTemporaryMark;
+  // Appended piece by piece: GCC 12 at -O3 warns of an overlap (a false
+  // -Wrestrict) in the chain of operator+ it makes of the same expression.
+  std::string prefix = ".";
+  prefix.append(base, 0, headEnd).append(hash).append(base, tailStart).append(kTemporaryMark);
+  return prefix;
 }
 
 bool IsTemporaryName(const std::string& entry, const std::string& prefix) {

@@ -1,5 +1,6 @@
 #include "files/recovery_journal.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -193,6 +194,38 @@ std::size_t StateBytes(const std::optional<std::u16string>& memo, std::size_t ph
 
 }  // namespace
 
+std::string JournalName(const std::string& first, int number) {
+  return number == 1 ? first : first + "." + std::to_string(number);
+}
+
+std::vector<int> JournalsBeside(const std::string& first) {
+  const std::size_t slash = first.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : first.substr(0, slash);
+  const std::string name = slash == std::string::npos ? first : first.substr(slash + 1);
+  std::vector<int> numbers;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return numbers;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view there = entry->d_name;
+    if (there == name) {
+      numbers.push_back(1);
+      continue;
+    }
+    // ".2" to ".99", as JournalName makes them: no sign, no leading zero.
+    if (there.size() < name.size() + 2 || there.substr(0, name.size()) != name || there[name.size()] != '.')
+      continue;
+    const std::string_view digits = there.substr(name.size() + 1);
+    if (digits.size() > 2 || digits[0] == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const int number = std::stoi(std::string(digits));
+    if (number >= 2 && number <= kMostJournals) numbers.push_back(number);
+  }
+  ::closedir(dir);
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
 JournalState ParseJournal(std::uint64_t size, const ReadAt& readAt) {
   JournalState state;
   std::string contents(kHeader.size(), '\0');
@@ -227,14 +260,28 @@ std::string FormatJournal(const JournalState& state) {
   return out;
 }
 
-RecoveryJournal::RecoveryJournal(std::string path, Fd fd, JournalState left)
-    : path_(std::move(path)), fd_(std::move(fd)), left_(std::move(left)) {}
+RecoveryJournal::RecoveryJournal(std::string path, Fd fd, JournalState left, std::unique_ptr<SaveLock> hold)
+    : path_(std::move(path)), fd_(std::move(fd)), left_(std::move(left)), hold_(std::move(hold)) {}
 
-std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path, Refusal* refusal) {
+RecoveryJournal::~RecoveryJournal() = default;
+
+std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path, Refusal* refusal,
+                                                       LockSurroundings& surroundings, Taking taking) {
   const auto refuse = [refusal](Refusal why) {
     if (refusal) *refusal = why;
     return std::unique_ptr<RecoveryJournal>();
   };
+  // What is not ours, or not what was asked for, is left before any lock
+  // file is made beside it.
+  {
+    struct stat named {};
+    const bool there = ::lstat(path.c_str(), &named) == 0;
+    if (there && !IsOwnJournal(named)) return refuse(Refusal::kCannotKeep);
+    if (there ? taking == Taking::kNewOnly : taking == Taking::kExistingOnly)
+      return refuse(Refusal::kHeldElsewhere);
+  }
+  auto hold = std::make_unique<SaveLock>(path, surroundings);
+  if (!hold->TryAcquire()) return refuse(Refusal::kHeldElsewhere);
   // A journal being written anew is renamed over the old one; the lock
   // taken must be on the file that has the name.
   for (int attempt = 0; attempt < 10; ++attempt) {
@@ -244,9 +291,11 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path, 
     Fd fd;
     if (::lstat(path.c_str(), &named) == 0) {
       if (!IsOwnJournal(named)) return refuse(Refusal::kCannotKeep);
+      if (taking == Taking::kNewOnly) return refuse(Refusal::kHeldElsewhere);
       fd = Fd(::open(path.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
       if (!fd.valid() && errno == ENOENT) continue;
     } else if (errno == ENOENT) {
+      if (taking == Taking::kExistingOnly) return refuse(Refusal::kHeldElsewhere);
       fd = Fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                      0600));
       if (!fd.valid() && errno == EEXIST) continue;
@@ -266,7 +315,8 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path, 
         static_cast<std::uint64_t>(held.st_size),
         [&fd](std::uint64_t at, std::size_t n, char* into) { return ReadFullyAt(fd.get(), at, n, into); });
     RemoveLeftovers(path);
-    return std::unique_ptr<RecoveryJournal>(new RecoveryJournal(path, std::move(fd), std::move(left)));
+    return std::unique_ptr<RecoveryJournal>(
+        new RecoveryJournal(path, std::move(fd), std::move(left), std::move(hold)));
   }
   return refuse(Refusal::kCannotKeep);
 }
@@ -381,6 +431,9 @@ void RecoveryJournal::Remove() {
     SyncFolderOf(path_);
   }
   fd_.Close();
+  hold_->Release();
 }
+
+bool RecoveryJournal::KeepHold() { return !fd_.valid() || hold_->Renew(); }
 
 }  // namespace mivona

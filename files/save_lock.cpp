@@ -117,6 +117,8 @@ SaveLock::Attempt SaveLock::Make() {
     ::unlink(temp->path.c_str());
     if (linked == 0) {
       made_ = {st.st_dev, st.st_ino};
+      owner_ = owner;
+      renewed_ = surroundings_.Now();
       return Attempt::kTaken;
     }
     if (written && error == EEXIST) return Attempt::kHeld;
@@ -133,6 +135,8 @@ SaveLock::Attempt SaveLock::Make() {
     return Attempt::kNoLockHere;
   }
   made_ = {st.st_dev, st.st_ino};
+  owner_ = owner;
+  renewed_ = surroundings_.Now();
   return Attempt::kTaken;
 }
 
@@ -191,7 +195,9 @@ SaveLock::Attempt SaveLock::Once() {
 // moved aside, and only the copy that moved the very file it read removes
 // it; one that moved a lock made in the meantime puts it back.
 SaveLock::Attempt SaveLock::TakeOverByRename(const struct stat& seen) {
-  const std::string aside = OwnNameBeside(path_, "~" + RandomNamePart().substr(0, 5));
+  std::string tail = "~";
+  tail.append(RandomNamePart(), 0, 5);
+  const std::string aside = OwnNameBeside(path_, tail);
   if (!RenameNoReplace(lockPath_, aside)) return errno == ENOENT ? Attempt::kAgain : Attempt::kHeld;
   struct stat moved {};
   if (::lstat(aside.c_str(), &moved) == 0 && SameFile(moved, seen)) {
@@ -225,6 +231,34 @@ bool SaveLock::Acquire() {
     if (waited >= kLongestWait) return false;
     surroundings_.Sleep(kPoll);
   }
+}
+
+bool SaveLock::Renew() {
+  if (!held_) return false;
+  if (!made_) return true;
+  const auto now = surroundings_.Now();
+  if (now - renewed_ < kRenewEvery) return true;
+  // A lock file made by a copy that took this one over may have the same
+  // inode number again: its owner tells. What cannot be read now (a file
+  // server's moment) is asked again at the next renewal.
+  const auto lost = [this] {
+    held_ = false;
+    made_.reset();
+    return false;
+  };
+  Fd fd(::open(lockPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return errno == ENOENT || errno == ELOOP ? lost() : true;
+  std::string there(kLongestOwnerText, '\0');
+  const ssize_t n = ::read(fd.get(), there.data(), there.size());
+  struct stat st {};
+  if (n < 0 || ::fstat(fd.get(), &st) != 0) return true;
+  if (st.st_dev != made_->first || st.st_ino != made_->second ||
+      there.compare(0, static_cast<std::size_t>(n), owner_) != 0 ||
+      static_cast<std::size_t>(n) != owner_.size())
+    return lost();
+  // The file system's own time, as a copy elsewhere reads it.
+  if (::utimensat(AT_FDCWD, lockPath_.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0) renewed_ = now;
+  return true;
 }
 
 void SaveLock::Release() {

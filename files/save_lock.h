@@ -47,6 +47,9 @@ class SaveLock {
  public:
   static constexpr std::chrono::seconds kStaleAfter{30};
   static constexpr std::chrono::seconds kLongestWait{5};
+  // A lock held for long has its time renewed this often, well within
+  // kStaleAfter, so that only a holder that is gone lets it go stale.
+  static constexpr std::chrono::seconds kRenewEvery{10};
 
   explicit SaveLock(std::string path, LockSurroundings& surroundings = LockSurroundings::Real());
   ~SaveLock() { Release(); }
@@ -60,6 +63,11 @@ class SaveLock {
   bool TryAcquire();
   void Release();
   bool Held() const { return held_; }
+  // For a lock held for long: renews the lock file's time once kRenewEvery
+  // has passed since it was made or last renewed. False when the lock file
+  // is no longer this lock's (another copy took it over as stale): the lock
+  // is then lost.
+  bool Renew();
 
   const std::string& LockPath() const { return lockPath_; }
   // The name of path's lock file.
@@ -79,6 +87,8 @@ class SaveLock {
   bool held_ = false;
   // The lock file this lock made, so that release removes that one only.
   std::optional<std::pair<dev_t, ino_t>> made_;
+  std::string owner_;  // what the lock file this lock made says
+  std::chrono::system_clock::time_point renewed_;
   // The takeover's second name as the last attempt found it.
   std::optional<struct stat> breakerSeen_;
 };

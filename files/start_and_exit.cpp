@@ -1,7 +1,10 @@
 #include "files/start_and_exit.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include "core/date_field.h"
 #include "core/slot_commands.h"
@@ -18,8 +21,13 @@ bool SaveHistoriesAtExit(MemoPad& pad) {
   return false;
 }
 
-// The journal after the histories were saved for the end: it goes when
-// nothing is left that no file holds, and otherwise keeps just that.
+void ReportNoJournal(Dialogs& dialogs) {
+  ReportFailure(dialogs, u"このフォルダには復元用の記録を保存できません。終了前にメモを保存してください。",
+                kIconExclamation, kPlainTitle);
+}
+
+}  // namespace
+
 void SettleJournal(MemoPad& pad, RecoveryJournal* journal, bool keepMemo) {
   if (!journal) return;
   if (!keepMemo) pad.memo.MarkSaved();
@@ -30,8 +38,6 @@ void SettleJournal(MemoPad& pad, RecoveryJournal* journal, bool keepMemo) {
   }
   journal->Sync(pad);
 }
-
-}  // namespace
 
 void LoadMainWindow(MemoPad& pad, FileBrowser& browser, Clock& clock) {
   pad.allChecked = 1;
@@ -54,33 +60,93 @@ void ReportUnreadableHistory(const MemoPad& pad, Dialogs& dialogs) {
 }
 
 std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
-                                                const std::string& journalPath) {
-  RecoveryJournal::Refusal refusal{};
-  std::unique_ptr<RecoveryJournal> journal = RecoveryJournal::Open(journalPath, &refusal);
-  if (!journal) {
-    if (refusal == RecoveryJournal::Refusal::kCannotKeep)
-      ReportFailure(dialogs,
-                    u"このフォルダには復元用の記録を保存できません。終了前にメモを保存してください。",
-                    kIconExclamation, kPlainTitle);
+                                                const std::string& journalPath,
+                                                LockSurroundings& surroundings, Journals* offering) {
+  using Taking = RecoveryJournal::Taking;
+  // Every journal that no running copy holds is taken at once, so that a
+  // copy starting meanwhile offers none of them too. The first is this
+  // run's own; the rest are let go at the end, those not offered as they were.
+  Journals held;
+  Journals& left = offering ? *offering : held;
+  left.clear();
+  const auto keepOwn = [&left] {
+    std::unique_ptr<RecoveryJournal> own = std::move(left.front());
+    left.clear();
+    return own;
+  };
+  for (const int number : JournalsBeside(journalPath)) {
+    RecoveryJournal::Refusal refusal{};
+    if (auto journal = RecoveryJournal::Open(JournalName(journalPath, number), &refusal, surroundings,
+                                             Taking::kExistingOnly)) {
+      left.push_back(std::move(journal));
+    } else if (number == 1 && refusal == RecoveryJournal::Refusal::kCannotKeep) {
+      // The folder's journal name is taken by what is not ours.
+      left.clear();
+      ReportNoJournal(dialogs);
+      return nullptr;
+    }
+  }
+  if (left.empty()) {
+    if (auto made = TakeNewJournal(pad, journalPath, surroundings)) return made;
+    ReportNoJournal(dialogs);
     return nullptr;
   }
-  const JournalState& left = journal->Left();
-  bool restore = false;
-  if (left.memo && !left.memo->empty()) {
-    const int answer = dialogs.MessageBox(u"前回の終了時に保存されていないメモ内容があります。復元しますか？",
-                                          kStyleYesNo | kIconQuestion, kConfirmTitle);
-    // The program or the session ended under the question: nothing of the
-    // journal is taken, and it stays as it is for the next start to ask.
-    if (answer == kNoAnswer) return nullptr;
-    restore = answer == kYes;
+
+  RecoveryJournal& own = *left.front();
+  std::u16string restored;
+  bool taken = false;  // what a journal held is in pad
+  for (std::unique_ptr<RecoveryJournal>& journal : left) {
+    const JournalState& state = journal->Left();
+    bool restore = false;
+    if (state.memo && !state.memo->empty()) {
+      const int answer =
+          dialogs.MessageBox(u"前回の終了時に保存されていないメモ内容があります。復元しますか？",
+                             kStyleYesNo | kIconQuestion, kConfirmTitle);
+      // The program or the session ended under the question: nothing more
+      // is taken, and what is left stays as it is for the next start to
+      // ask.
+      if (answer == kNoAnswer) {
+        if (taken) return keepOwn();
+        left.clear();
+        return nullptr;
+      }
+      restore = answer == kYes;
+    }
+    for (const RecordedPhrase& phrase : state.phrases) {
+      ApplyToHistory(pad.slot(phrase.slot), phrase);
+      pad.unwrittenPhrases.push_back(phrase);
+    }
+    if (restore) {
+      // No answer drops what an earlier one brought back.
+      if (!restored.empty()) restored += u"\r\n";
+      restored += *state.memo;
+      pad.memo.Set(restored);
+    }
+    taken = true;
+    // Another run's journal goes only once this run's holds what it held.
+    if (own.Describe(pad) && journal.get() != &own) journal->Remove();
   }
-  for (const RecordedPhrase& phrase : left.phrases) {
-    ApplyToHistory(pad.slot(phrase.slot), phrase);
-    pad.unwrittenPhrases.push_back(phrase);
+  return keepOwn();
+}
+
+std::unique_ptr<RecoveryJournal> TakeNewJournal(MemoPad& pad, const std::string& journalPath,
+                                                LockSurroundings& surroundings) {
+  for (int number = 1; number <= kMostJournals; ++number) {
+    RecoveryJournal::Refusal refusal{};
+    auto journal = RecoveryJournal::Open(JournalName(journalPath, number), &refusal, surroundings,
+                                         RecoveryJournal::Taking::kNewOnly);
+    if (journal) {
+      journal->Describe(pad);
+      return journal;
+    }
+    // A name there, held or not ours, is passed over; a file that cannot
+    // be made here cannot be made under the next name either.
+    if (refusal == RecoveryJournal::Refusal::kCannotKeep) {
+      struct stat there {};
+      if (::lstat(JournalName(journalPath, number).c_str(), &there) != 0) return nullptr;
+    }
   }
-  if (restore) pad.memo.Set(*left.memo);
-  journal->Describe(pad);
-  return journal;
+  return nullptr;
 }
 
 void KeepInJournal(MemoPad& pad, RecoveryJournal* journal) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/dialogs.h"
@@ -20,17 +21,31 @@ void LoadMainWindow(MemoPad& pad, FileBrowser& browser, Clock& clock);
 void ReportUnreadableHistory(const MemoPad& pad, Dialogs& dialogs);
 
 // Once the main window shows, after the histories were loaded: takes this
-// folder's recovery journal and gives back what the last run left in it.
-// Its phrases are recorded again and its removals made again, in order, as
-// messages and the user made them; memo text it kept is offered with a
-// question, and put back on Yes. From then on the journal describes this
-// run. A question that gets no answer (the program ends under it) takes
-// nothing and leaves the journal as it was, and the run keeps none. A
-// second copy of the program in the same folder gets no journal: it neither
-// restores nor writes one. When no journal can be kept in the folder at
-// all, the user is told so, and the run goes on without one.
+// run's recovery journal, the first of the folder's journals that no
+// running copy holds (see RecoveryJournal::Open), and gives back what each
+// journal left by a run that is gone holds, one after another in their
+// order. Their phrases are recorded again and their removals made again,
+// in order, as messages and the user made them; memo text each kept is
+// offered with a question, and put back on Yes, after what was put back
+// before it and a line end. Each journal offered is then taken into this
+// run's, which describes the run from then on, and goes. A question that
+// gets no answer (the program ends under it) takes nothing more: that
+// journal and those not yet offered stay as they were, and the run keeps a
+// journal only when something was taken before. When no journal can be
+// kept in the folder at all, the user is told so, and the run goes on
+// without one. The journals taken are held in offering while they are
+// offered, so that their holds can be kept while a question is open.
+using Journals = std::vector<std::unique_ptr<RecoveryJournal>>;
 std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
-                                                const std::string& journalPath = kJournalFileName);
+                                                const std::string& journalPath = kJournalFileName,
+                                                LockSurroundings& surroundings = LockSurroundings::Real(),
+                                                Journals* offering = nullptr);
+
+// A new journal for a run that lost the hold on its own (see
+// RecoveryJournal::KeepHold), describing pad; nothing where none can be made.
+std::unique_ptr<RecoveryJournal> TakeNewJournal(MemoPad& pad,
+                                                const std::string& journalPath = kJournalFileName,
+                                                LockSurroundings& surroundings = LockSurroundings::Real());
 
 // After a command or a pause in typing: the journal takes what changed,
 // and flushes it to the disk.
@@ -48,6 +63,11 @@ bool RequestExit(MemoPad& pad, Dialogs& dialogs, RecoveryJournal* journal,
 // unsaved text, for the next start to offer; with nothing left it goes.
 void CloseMainWindow(MemoPad& pad, Dialogs& dialogs, RecoveryJournal* journal,
                      const std::function<void()>& closeHelpWindow);
+
+// The journal once the histories were saved for the end: it goes when
+// nothing is left that no file holds, and otherwise keeps just that (the
+// memo too when keepMemo).
+void SettleJournal(MemoPad& pad, RecoveryJournal* journal, bool keepMemo);
 
 // The end of the desktop session (the session manager's end, or SIGTERM,
 // SIGHUP or SIGINT): as closing through the frame, but with nobody there to

@@ -84,28 +84,20 @@ bool Offers(const QString& format) {
       10000);
 }
 
-class X11ClipboardTest : public ::testing::Test {
+class X11ClipboardTest : public ::testing::Test, protected testing::WindowInFolder<> {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X display (platform xcb)";
-    oldFolder_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
     testing::WriteBytes(dir / "Mivona.dat", "a\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
     testing::WriteBytes(dir / "Readme.txt", "help\r\n");
-    window = std::make_unique<MainWindow>(pad, dialogs, clock, printer);
-    window->Load();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(Open());
     window->findChild<QAction*>("meiHelp")->trigger();
     auto* help = window->findChild<HelpWindow*>("Helper");
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
     fields = testing::TextFields(window.get(), help);
   }
-  void TearDown() override {
-    window.reset();
-    if (!oldFolder_.empty()) std::filesystem::current_path(oldFolder_);
-  }
+  void TearDown() override { window.reset(); }
 
   // Pastes into every field with Ctrl+V, Shift+Insert and a middle click
   // (the primary selection); each field gains `pasted` from each, or nothing.
@@ -125,16 +117,7 @@ class X11ClipboardTest : public ::testing::Test {
     }
   }
 
-  TempFolder dir;
-  MemoPad pad;
-  FakeDialogs dialogs{kYes};
-  FixedClock clock;
-  FakePrinter printer;
-  std::unique_ptr<MainWindow> window;
   std::vector<QWidget*> fields;
-
- private:
-  std::filesystem::path oldFolder_;
 };
 
 TEST_F(X11ClipboardTest, PastesFromEveryKindOfOwnerOrNone) {

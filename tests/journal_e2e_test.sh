@@ -3,8 +3,9 @@
 # a kill after a message and a start answered Yes give back the memo byte
 # for byte and the phrase in its list; a frame close with an unsaved memo
 # offers it at the next start, and No discards it for good; a confirmed exit
-# leaves nothing to offer; a second copy in the same folder leaves the
-# journal alone; SIGTERM, SIGHUP or SIGINT while the memo is offered leave
+# leaves nothing to offer; two copies in the same folder each keep a journal
+# of their own, and after both were killed the next start offers both memos,
+# the first, a line end, then the second; SIGTERM, SIGHUP or SIGINT while the memo is offered leave
 # the journal as it was, and the next start offers it again; an entry
 # removed from a list with Shift+Delete stays removed through a kill, and
 # the exit writes the histories without it.
@@ -133,24 +134,44 @@ question 20 >/dev/null && fail "asked again after No"
 confirmed_exit
 echo "confirmed exit: no question; frame close: offered; No: not asked again"
 
-# 4. A second copy in the same folder leaves the journal alone.
+# 4. Two copies in one folder, each with a message and typing in its memo,
+# both killed: each kept a journal of its own, and the next start asks
+# twice; Yes to both gives both memos, the first, a line end, the second.
 start
 first=$app
 firstwin=$win
+click 480 32 # no date: the memos are known to the byte
 add_message Mori
-before=$(sha256sum $journal)
+click 300 150
+xdotool key ctrl+End
+xdotool type --delay 20 "first copy"
 start "$firstwin"
 question 20 >/dev/null && fail "the second copy offered the first one's memo"
-confirmed_exit
-[[ "$(sha256sum $journal)" == "$before" ]] || fail "the second copy changed the journal"
-kill -9 "$first"
+click 480 32
+add_message Noda
+click 300 150
+xdotool key ctrl+End
+xdotool type --delay 20 "second copy"
+sleep 2.5 # typing reaches the journal within two seconds
+[[ -s $journal && -s $journal.2 ]] || fail "the two copies do not keep a journal each"
+kill -9 "$first" "$app"
 ended "$first"
+ended "$app"
 start
 answer y
-save_memo "$work/folder/second.txt"
-grep -q 'Mori' second.txt || fail "the first copy's memo was lost"
+answer y
+question 20 >/dev/null && fail "asked more than twice"
+save_memo "$work/folder/both.txt"
+memo_of() { printf '%s\r\n%s\r\n%s\x82\xa9\x82\xe7\r\n%s\r\n%s' "$sep" "$sep" "$1" "$sep" "$2"; }
+# The saved file ends its last line.
+{ memo_of Mori "first copy"; printf '\r\n'; memo_of Noda "second copy"; printf '\r\n'; } | cmp -s - both.txt || {
+  od -c both.txt | head -20
+  fail "the two memos were not given back one after the other"
+}
+[[ -e $journal.2 ]] && fail "the second journal stayed after it was taken over"
 confirmed_exit
-echo "a second copy leaves the journal alone"
+[[ -e $journal ]] && fail "the journal stayed after a confirmed exit"
+echo "two copies killed: both memos offered and given back, one after the other"
 
 # 5. Shift+Delete in an open list, then a kill: the next start removes the
 # entry again and the exit writes every other byte of the histories as it was.

@@ -20,6 +20,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_printer.h"
+#include "fakes/shown_window.h"
 #include "journal_kill_state.h"
 #include "qt_test_support.h"
 #include "test_support.h"
@@ -33,20 +34,16 @@ namespace {
 class Driver {
  public:
   Driver(unsigned seed, const char* logPath)
-      : rng_(seed),
-        log_(::open(logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)),
-        window_(pad_, dialogs_, clock_, printer_) {}
+      : rng_(seed), log_(::open(logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)) {}
 
   int Run() {
-    window_.Load();
-    window_.show();
-    if (!QTest::qWaitForWindowExposed(&window_)) return 2;
+    if (!shown_.Open()) return 2;
     // The journal is taken, and the memo given back, once the window shows;
     // the state it starts from is what the last run left.
     QTest::qWait(200);
     Pending(Token(pad_.memo.Text(), pad_.memo.Unsaved(), pad_.unwrittenPhrases));
     Done("start");
-    memo_ = window_.findChild<MemoEditor*>("txtTextHyouji");
+    memo_ = shown_.Find<MemoEditor>("txtTextHyouji");
     for (;;) {
       const unsigned step = rng_() % 20;
       if (step < 9)
@@ -77,9 +74,9 @@ class Driver {
   std::u16string ShownMemo() { return EditorTextToMemo(memo_->document()->toRawText()); }
   template <typename W = QWidget>
   W* Find(const char* name) {
-    return window_.findChild<W*>(QString::fromLatin1(name));
+    return shown_.Find<W>(name);
   }
-  void Click(const char* name) { QTest::mouseClick(Find<QPushButton>(name), Qt::LeftButton); }
+  void Click(const char* name) { shown_.Click(name); }
 
   // Typing at the end, a key at a time: each key is a state of its own.
   void Type() {
@@ -103,11 +100,10 @@ class Driver {
   void AddMessage() {
     static const std::u16string kPhrases[] = {
         u"田中", u"山田", u"見積", u"電話がありました。", u"ABC社", u"お電話ください。", u"内線12", u""};
-    const char* combos[kSlotCount] = {"cmbWho",   "cmbWho2",  "cmbNotes", "cmbWhat",
-                                      "cmbWhich", "cmbDoing", "cmbTel"};
+    const auto& combos = testing::kSlotComboNames;
     MemoPad next = pad_;  // what the command will make of the pad
     next.memo.Set(ShownMemo());
-    next.dateText = clock_.text;
+    next.dateText = shown_.clock.text;
     for (std::size_t s = 0; s < kSlotCount; ++s) {
       std::u16string text = kPhrases[rng_() % std::size(kPhrases)];
       if (rng_() % 4 == 0) text += FromQt(QString::number(++unique_));
@@ -145,11 +141,9 @@ class Driver {
 
   std::mt19937 rng_;
   int log_;
-  MemoPad pad_;
-  testing::FakeDialogs dialogs_{kYes};
-  testing::FixedClock clock_;
-  testing::FakePrinter printer_;
-  MainWindow window_;
+  // Works in the current folder, where the kill test keeps its journal.
+  testing::ShownWindow<> shown_;
+  MemoPad& pad_ = shown_.pad;
   MemoEditor* memo_ = nullptr;
   int unique_ = 0;
 };

@@ -1,6 +1,7 @@
 // The recovery journal: its format, what it keeps as the memo and the
 // phrases change, the lock between two programs, and what the next start
 // and the three ways of ending do with it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -18,6 +20,8 @@
 #include "fakes/fake_dialogs.h"
 #include "files/history_file.h"
 #include "files/recovery_journal.h"
+#include "files/save_lock.h"
+#include "files/session.h"
 #include "files/start_and_exit.h"
 #include "test_support.h"
 
@@ -538,20 +542,281 @@ TEST_F(NextStart, RemovalsAreMadeAgainInOrderWithThePhrases) {
   EXPECT_FALSE(std::filesystem::exists(dir / kJournalFileName));
 }
 
-TEST_F(NextStart, NothingLeftAsksNothingAndASecondCopyGetsNoJournal) {
+// Each running copy keeps a journal of its own; the second's goes with its
+// lock file at its confirmed exit, and the first's stays as it was.
+TEST_F(NextStart, NothingLeftAsksNothingAndASecondCopyKeepsAJournalOfItsOwn) {
+  const std::string second = JournalName(kJournalFileName, 2);
+  MemoPad firstPad, secondPad;
+  FakeDialogs dialogs;
+  Session first(firstPad, dialogs, [] {});
+  first.Shown();
+  ASSERT_TRUE(first.KeepsJournal());
+  firstPad.memo.Set(u"first");
+  first.AfterEvent();
+
+  Session other(secondPad, dialogs, [] {});
+  other.Shown();
+  ASSERT_TRUE(other.KeepsJournal());
+  EXPECT_TRUE(dialogs.shown.empty()) << "asked about the first copy's journal";
+  EXPECT_EQ(secondPad.memo.Text(), u"");
+  secondPad.memo.Set(u"second");
+  other.AfterEvent();
+  EXPECT_EQ(ParseJournal(ReadBytes(dir / kJournalFileName)).memo, u"first");
+  EXPECT_EQ(ParseJournal(ReadBytes(dir / second)).memo, u"second");
+  EXPECT_TRUE(std::filesystem::exists(SaveLock::LockPathOf(second)));
+
+  const std::string firstBefore = ReadBytes(dir / kJournalFileName);
+  ASSERT_TRUE(other.RequestExit());
+  EXPECT_FALSE(std::filesystem::exists(dir / second));
+  EXPECT_FALSE(std::filesystem::exists(SaveLock::LockPathOf(second)));
+  EXPECT_EQ(ReadBytes(dir / kJournalFileName), firstBefore);
+  // A frame close keeps the unsaved memo for the next start to offer.
+  first.Close();
+  EXPECT_EQ(ParseJournal(ReadBytes(dir / kJournalFileName)).memo, u"first");
+}
+
+// A copy killed while another runs in the same folder, one on another
+// machine, another one killed: the next start offers each journal that no
+// running copy holds, one after another.
+class SeveralCopies : public NextStart {
+ protected:
+  // A copy of the program in a process of its own: it starts, adds a
+  // message for caller, types after it and is killed. Returns what its
+  // journal held.
+  struct Copy {
+    pid_t pid;
+    int ready;
+  };
+  Copy Start(const std::u16string& caller) {
+    int pipeEnds[2];
+    EXPECT_EQ(pipe(pipeEnds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(pipeEnds[0]);
+      MemoPad pad;
+      FakeDialogs dialogs(kYes);
+      auto journal = RecoverLastRun(pad, dialogs);
+      if (!journal || !dialogs.shown.empty()) _exit(2);
+      pad.slots[kWho].SetText(caller);
+      AddMessage(pad, dialogs);
+      pad.memo.Append(caller + u"様、折り返し");
+      KeepInJournal(pad, journal.get());
+      if (write(pipeEnds[1], "r", 1) != 1) _exit(3);
+      for (;;) pause();
+    }
+    close(pipeEnds[1]);
+    char ready = 0;
+    EXPECT_EQ(read(pipeEnds[0], &ready, 1), 1) << "the copy for caller did not start";
+    close(pipeEnds[0]);
+    return {pid, ready};
+  }
+  static void Kill(const Copy& copy) {
+    ::kill(copy.pid, SIGKILL);
+    waitpid(copy.pid, nullptr, 0);
+  }
+  // What the journal numbered number holds now.
+  static JournalState Held(int number) {
+    return ParseJournal(ReadBytes(JournalName(kJournalFileName, number)));
+  }
+};
+
+TEST_F(SeveralCopies, TheNextStartOffersEachKilledCopysMemoOneAfterAnother) {
+  struct Case {
+    std::vector<int> answers;
+    bool firstBack, secondBack;
+  };
+  for (const Case& c : {Case{{kYes, kYes}, true, true}, Case{{kNo, kYes}, false, true},
+                        Case{{kYes, kNo}, true, false}, Case{{kNo, kNo}, false, false}}) {
+    const std::string name = std::to_string(c.answers[0]) + " " + std::to_string(c.answers[1]);
+    const Copy a = Start(u"青木");
+    const Copy b = Start(u"馬場");
+    const JournalState first = Held(1), second = Held(2);
+    ASSERT_TRUE(first.memo && second.memo) << name;
+    ASSERT_NE(first.memo->find(u"青木様"), std::u16string::npos) << name;
+    ASSERT_NE(second.memo->find(u"馬場様"), std::u16string::npos) << name;
+    Kill(a);
+    Kill(b);
+
+    MemoPad pad;
+    FakeDialogs dialogs;
+    dialogs.SetNextAnswers(c.answers);
+    auto journal = RecoverLastRun(pad, dialogs);
+    ASSERT_TRUE(journal) << name;
+    ASSERT_EQ(dialogs.shown.size(), 2u) << name;
+    EXPECT_EQ(dialogs.shown[1].text, kRestoreQuestion) << name;
+    std::u16string expected;
+    if (c.firstBack) expected = *first.memo;
+    if (c.firstBack && c.secondBack) expected += u"\r\n";
+    if (c.secondBack) expected += *second.memo;
+    EXPECT_EQ(pad.memo.Text(), expected) << name;
+    EXPECT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"馬場", u"青木"})) << name;
+    // This run's journal holds both now; the other goes with its lock file.
+    EXPECT_EQ(Held(1), Expected(pad)) << name;
+    EXPECT_FALSE(std::filesystem::exists(JournalName(kJournalFileName, 2))) << name;
+    EXPECT_FALSE(std::filesystem::exists(SaveLock::LockPathOf(JournalName(kJournalFileName, 2)))) << name;
+    ASSERT_TRUE(RequestExit(pad, dialogs, journal.get(), [] {}));
+    std::filesystem::remove("Mivona.dat");
+  }
+}
+
+// A journal beside which another machine's copy keeps a lock file is held
+// while that lock is fresh, and offered once it went unrenewed for over 30
+// seconds; a lock of this machine whose process is gone holds nothing.
+TEST_F(SeveralCopies, AJournalIsOfferedOnceItsLockFileIsStale) {
+  class Surroundings : public LockSurroundings {
+   public:
+    std::chrono::system_clock::time_point Now() override { return std::chrono::system_clock::now() + ahead; }
+    std::string HostName() override { return "desk-a"; }
+    std::chrono::seconds ahead{0};
+  };
+  const pid_t gone = [] {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+  }();
+  struct Case {
+    const char* name;
+    std::string host;
+    pid_t pid;
+    std::chrono::seconds ahead;
+    bool offered;
+  };
+  for (const Case& c : {
+           Case{"another machine's, fresh", "desk-b", 1, std::chrono::seconds(0), false},
+           Case{"another machine's, 29 s old", "desk-b", 1, std::chrono::seconds(29), false},
+           Case{"another machine's, 31 s old", "desk-b", 1, std::chrono::seconds(31), true},
+           Case{"this machine's, process gone", "desk-a", gone, std::chrono::seconds(0), true},
+           Case{"this machine's, process running", "desk-a", getpid(), std::chrono::seconds(0), false},
+       }) {
+    // This machine's killed copy left the first journal; the second is the
+    // other copy's.
+    LeaveJournal({u"机Aのメモ", {{kWho, u"青木"}}});
+    const std::string held = JournalName(kJournalFileName, 2);
+    WriteBytes(held, FormatJournal({u"机Bのメモ", {{kWho, u"馬場"}}}));
+    std::filesystem::permissions(held,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    WriteBytes(SaveLock::LockPathOf(held), "user root\nhost " + c.host + "\npid " + std::to_string(c.pid) +
+                                               "\ntime 2026-12-13T09:05:07Z\n");
+    const std::string before = ReadBytes(held);
+    Surroundings here;
+    here.ahead = c.ahead;
+    MemoPad pad;
+    FakeDialogs dialogs(kYes);
+    auto journal = RecoverLastRun(pad, dialogs, kJournalFileName, here);
+    ASSERT_TRUE(journal) << c.name;
+    EXPECT_EQ(Held(1), Expected(pad)) << c.name;
+    if (c.offered) {
+      EXPECT_EQ(dialogs.shown.size(), 2u) << c.name;
+      EXPECT_EQ(pad.memo.Text(), u"机Aのメモ\r\n机Bのメモ") << c.name;
+      EXPECT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"馬場", u"青木"})) << c.name;
+      EXPECT_FALSE(std::filesystem::exists(held)) << c.name;
+      EXPECT_FALSE(std::filesystem::exists(SaveLock::LockPathOf(held))) << c.name;
+    } else {
+      EXPECT_EQ(dialogs.shown.size(), 1u) << c.name;
+      EXPECT_EQ(pad.memo.Text(), u"机Aのメモ") << c.name;
+      EXPECT_EQ(pad.slots[kWho].Entries(), std::vector<std::u16string>{u"青木"}) << c.name;
+      EXPECT_EQ(ReadBytes(held), before) << c.name;
+    }
+    journal->Remove();
+    std::filesystem::remove(held);
+    std::filesystem::remove(SaveLock::LockPathOf(held));
+  }
+}
+
+// A question that the program's end closes takes nothing more: that
+// journal and those not yet offered stay as they were to the byte, and the
+// run's own journal keeps what the journals offered before brought.
+TEST_F(SeveralCopies, NoAnswerLeavesThatJournalAndTheRestAsTheyWere) {
+  const JournalState left[] = {
+      {u"一つ目", {{kWho, u"青木"}}}, {u"二つ目", {{kWho, u"馬場"}}}, {u"三つ目", {}}};
+  struct Case {
+    const char* name;
+    std::vector<int> answers;
+    std::size_t offered;  // journals answered before the end came
+  };
+  for (const Case& c : {Case{"at the first", {kNoAnswer}, 0}, Case{"at the second", {kYes, kNoAnswer}, 1},
+                        Case{"at the third", {kNo, kYes, kNoAnswer}, 2}}) {
+    for (int number = 1; number <= 3; ++number) {
+      const std::string name = JournalName(kJournalFileName, number);
+      WriteBytes(name, FormatJournal(left[number - 1]));
+      std::filesystem::permissions(name,
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+    std::map<int, std::string> before;
+    for (int number = 1; number <= 3; ++number)
+      before[number] = ReadBytes(JournalName(kJournalFileName, number));
+
+    MemoPad pad;
+    FakeDialogs dialogs;
+    dialogs.SetNextAnswers(c.answers);
+    std::unique_ptr<RecoveryJournal> journal = RecoverLastRun(pad, dialogs);
+    EXPECT_EQ(dialogs.shown.size(), c.offered + 1) << c.name;
+    EndSession(pad, journal.get(), [] {});
+    journal.reset();
+    for (int number = static_cast<int>(c.offered) + 1; number <= 3; ++number)
+      EXPECT_EQ(ReadBytes(JournalName(kJournalFileName, number)), before[number]) << c.name << " " << number;
+    for (int number = 2; number <= static_cast<int>(c.offered); ++number)
+      EXPECT_FALSE(std::filesystem::exists(JournalName(kJournalFileName, number))) << c.name << " " << number;
+    EXPECT_EQ(JournalsBeside(kJournalFileName).size(), 3 - (c.offered > 1 ? c.offered - 1 : 0)) << c.name;
+    if (c.offered == 2) {
+      // The first was dropped and the second given back; the histories were
+      // written at the end, so only the memo is left to keep.
+      EXPECT_EQ(Held(1), (JournalState{u"二つ目", {}})) << c.name;
+    }
+    for (const int number : JournalsBeside(kJournalFileName))
+      EXPECT_FALSE(std::filesystem::exists(SaveLock::LockPathOf(JournalName(kJournalFileName, number))))
+          << c.name;
+    for (const int number : JournalsBeside(kJournalFileName))
+      std::filesystem::remove(JournalName(kJournalFileName, number));
+    std::filesystem::remove("Mivona.dat");
+  }
+}
+
+// The running copy renews its lock file's time as the clock ticks, so that
+// copies elsewhere see it in use; a hold lost while it was stopped for long
+// goes on in a new journal, leaving the old one to the copy that took it.
+TEST_F(NextStart, ARunningCopyKeepsItsHoldAndGoesOnInANewJournalWhenItWasLost) {
+  class Surroundings : public LockSurroundings {
+   public:
+    std::chrono::system_clock::time_point Now() override { return std::chrono::system_clock::now() + ahead; }
+    std::chrono::seconds ahead{0};
+  } here;
   MemoPad pad;
   FakeDialogs dialogs;
-  auto journal = RecoverLastRun(pad, dialogs);
-  ASSERT_TRUE(journal);
-  EXPECT_TRUE(dialogs.shown.empty());
-  pad.memo.Set(u"owned");
-  KeepInJournal(pad, journal.get());
+  Session session(
+      pad, dialogs, [] {}, kJournalFileName, here);
+  session.Shown();
+  ASSERT_TRUE(session.KeepsJournal());
+  const std::string lock = SaveLock::LockPathOf(kJournalFileName);
+  const auto age = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(lock.c_str(), &st), 0);
+    return st.st_mtim.tv_sec;
+  };
+  const timespec old[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, lock.c_str(), old, 0), 0);
+  session.Tick();
+  EXPECT_EQ(age(), 1000) << "renewed before ten seconds passed";
+  here.ahead = std::chrono::seconds(11);
+  session.Tick();
+  EXPECT_GT(age(), 1000) << "not renewed after ten seconds";
 
-  MemoPad second;
-  EXPECT_EQ(RecoverLastRun(second, dialogs), nullptr);
-  EXPECT_TRUE(dialogs.shown.empty()) << "the second copy was told of the first one's journal";
-  EXPECT_EQ(second.memo.Text(), u"");
-  EXPECT_EQ(ParseJournal(ReadBytes(dir / kJournalFileName)).memo, u"owned");
+  // Another copy took the journal over as stale: the lock file is its own.
+  pad.memo.Set(u"まだ画面に");
+  session.AfterEvent();
+  std::filesystem::remove(lock);
+  WriteBytes(lock, "user root\nhost desk-b\npid 1\ntime 2026-12-13T09:05:07Z\n");
+  const std::string taken = ReadBytes(kJournalFileName);
+  here.ahead = std::chrono::seconds(22);
+  session.Tick();
+  EXPECT_EQ(ReadBytes(kJournalFileName), taken);
+  EXPECT_EQ(ReadBytes(lock), "user root\nhost desk-b\npid 1\ntime 2026-12-13T09:05:07Z\n");
+  EXPECT_TRUE(session.KeepsJournal());
+  EXPECT_EQ(ParseJournal(ReadBytes(JournalName(kJournalFileName, 2))).memo, u"まだ画面に");
+  pad.memo.Append(u"、続き");
+  session.AfterEvent();
+  EXPECT_EQ(ParseJournal(ReadBytes(JournalName(kJournalFileName, 2))).memo, u"まだ画面に、続き");
 }
 
 // The three ways to end, with and without unsaved memo text.

@@ -22,22 +22,11 @@ namespace {
 using testing::FakeDialogs;
 using testing::FixedClock;
 
-class PrintTest : public ::testing::Test {
+// The window printing through the system's default printer, the real one.
+class PrintTest : public ::testing::Test, protected testing::WindowInFolder<FakeDialogs, CupsPrinter> {
  protected:
-  void SetUp() override {
-    window = std::make_unique<MainWindow>(pad, dialogs, clock, printer);
-    window->Load();
-  }
-  void TearDown() override { window.reset(); }
-  void PressPrint() { QTest::mouseClick(window->findChild<QPushButton*>("btnPrint"), Qt::LeftButton); }
-
-  testing::TempFolder dir;
-  testing::ScopedCurrentFolder inDir{dir.path()};
-  MemoPad pad;
-  FakeDialogs dialogs{kYes};
-  FixedClock clock;
-  CupsPrinter printer;
-  std::unique_ptr<MainWindow> window;
+  void SetUp() override { ASSERT_TRUE(Open(false)); }
+  void PressPrint() { Click("btnPrint"); }
 };
 
 // Waits for the queue's backend to finish writing the document.

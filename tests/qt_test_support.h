@@ -17,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "fakes/shown_window.h"
+#include "test_support.h"
+
 // Failed comparisons show texts as texts.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -67,14 +70,24 @@ class ModalAnswer {
   bool answered_ = false;
 };
 
+// A folder of its own that is the current folder while it lives.
+struct FolderOfItsOwn {
+  TempFolder dir;
+  ScopedCurrentFolder inDir{dir.path()};
+};
+
+// The shown window in a folder of its own, for a test fixture to derive
+// from: the folder is made first and goes last, after the window.
+template <typename DialogsT = FakeDialogs, typename PrinterT = FakePrinter>
+struct WindowInFolder : FolderOfItsOwn, ShownWindow<DialogsT, PrinterT> {};
+
 // Every text field of the main and help windows: the help text, the memo,
 // the path field, the date and the seven slot fields.
 inline std::vector<QWidget*> TextFields(const QWidget* main, const QWidget* help) {
   std::vector<QWidget*> fields{help->findChild<QPlainTextEdit*>("txtHelp")};
   for (const char* name : {"txtTextHyouji", "txtFileName", "txtDate"})
     fields.push_back(main->findChild<QWidget*>(name));
-  for (const char* slot : {"cmbWho", "cmbWho2", "cmbNotes", "cmbWhat", "cmbWhich", "cmbDoing", "cmbTel"})
-    fields.push_back(main->findChild<QComboBox*>(slot)->lineEdit());
+  for (const char* slot : kSlotComboNames) fields.push_back(main->findChild<QComboBox*>(slot)->lineEdit());
   return fields;
 }
 

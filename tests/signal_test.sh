@@ -3,23 +3,12 @@
 # desktop session's end does: each time the histories, with the phrase just
 # used, are written exactly once and the program ends with status 0. SIGINT
 # arrives while a question box is open.
-set -euo pipefail
 [[ -n "${MIVONA_TRACE:-}" ]] && set -x
 program="$(realpath "$1")"
-for tool in Xvfb xdotool inotifywait; do
-  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
-done
-work="$(mktemp -d)"
-finish() {
-  kill "${app:-}" "${watch:-}" "${xvfb:-}" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")" LANG=ja_JP.UTF-8 QT_QPA_PLATFORM=xcb
+source "$(dirname "$0")/desktop_session.sh"
+need inotifywait
+start_xvfb
+export QT_QPA_PLATFORM=xcb
 
 status=0
 for signal in TERM HUP INT; do
@@ -30,22 +19,18 @@ for signal in TERM HUP INT; do
   # A background job starts with SIGINT ignored, which the program keeps so.
   env --default-signal=INT "$program" >"$folder/program.log" 2>&1 &
   app=$!
-  win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Mivona$' | awk 'NR == 1')
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  menu=$((HEIGHT - 428))
-  click() { xdotool mousemove $((X + $1)) $((Y + menu + $2)) click 1; sleep 0.3; }
+  started+=("$app")
+  main_window_of_program
   click 536 74; xdotool type --delay 30 "Sato$signal"   # cmbWho
-  click 460 404                                         # btnInput
-  box=$(timeout 30 xdotool search --sync --onlyvisible --name '^Mivona $' | awk 'NR == 1')
-  xdotool windowfocus --sync "$box" key y
-  sleep 0.5
+  click 460 404; answer y                               # btnInput
   if [[ $signal == INT ]]; then  # the question of another message is open when the signal comes
     click 460 404
-    timeout 30 xdotool search --sync --onlyvisible --name '^Mivona $' >/dev/null
+    question 300 >/dev/null || fail "SIGINT: no question open"
   fi
 
   inotifywait -q -m -e close_write,moved_to --format '%e %f' "$folder" >"$folder/writes" 2>/dev/null &
   watch=$!
+  started+=("$watch")
   sleep 0.5
   kill -s "$signal" "$app"
   code=0

@@ -36,19 +36,11 @@ int MessageCount() {
 }
 
 TEST(Soak, ManyMessagesThroughTheWindow) {
-  testing::TempFolder dir;
-  const testing::ScopedCurrentFolder inDir(dir.path());
-  MemoPad pad;
-  testing::FakeDialogs dialogs(kYes);
-  testing::FixedClock clock;
-  testing::FakePrinter printer;
-  MainWindow window(pad, dialogs, clock, printer);
-  window.Load();
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-
-  const char* combos[kSlotCount] = {"cmbWho",   "cmbWho2",  "cmbNotes", "cmbWhat",
-                                    "cmbWhich", "cmbDoing", "cmbTel"};
+  testing::WindowInFolder<> shown;
+  ASSERT_TRUE(shown.Open());
+  MainWindow& window = *shown.window;
+  MemoPad& pad = shown.pad;
+  const auto& combos = testing::kSlotComboNames;
   auto* input = window.findChild<QPushButton*>("btnInput");
   const std::u16string sep = u"--------------------";
   std::u16string expected;

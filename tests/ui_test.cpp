@@ -71,37 +71,28 @@ class SingleClickStyle : public QProxyStyle {
   }
 };
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected testing::WindowInFolder<> {
  protected:
   void SetUp() override {
     testing::WriteBytes(dir / "Mivona.dat",
                         "\x93\x63\x92\x86\r\n\x97\xE9\x96\xD8\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
     testing::WriteBytes(dir / "b.txt", "b\r\n");
     testing::WriteBytes(dir / "a.txt", "a\r\n");
-    window = std::make_unique<MainWindow>(pad, dialogs, clock, printer);
-    window->Load();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(Open());
   }
+  // The list style goes after the window.
   void TearDown() override { window.reset(); }
 
   template <typename W = QWidget>
   W* Find(const char* name) {
-    W* w = window->findChild<W*>(QString::fromLatin1(name));
+    W* w = WindowInFolder::Find<W>(name);
     EXPECT_NE(w, nullptr) << name;
     return w;
   }
   void Click(const char* name) { QTest::mouseClick(Find<QPushButton>(name), Qt::LeftButton); }
   QString MemoShown() { return Find<MemoEditor>("txtTextHyouji")->toPlainText(); }
 
-  TempFolder dir;
-  testing::ScopedCurrentFolder inDir{dir.path()};
-  MemoPad pad;
-  FakeDialogs dialogs{kYes};
-  FixedClock clock;
-  FakePrinter printer;
-  std::unique_ptr<QProxyStyle> listStyle = std::make_unique<SingleClickStyle>();  // outlives the window
-  std::unique_ptr<MainWindow> window;
+  std::unique_ptr<QProxyStyle> listStyle = std::make_unique<SingleClickStyle>();
 };
 
 TEST_F(MainWindowTest, LoadsInTheDocumentedState) {
@@ -1332,26 +1323,15 @@ class CursorNotingPrinter : public FakePrinter {
   std::vector<int> cursors;
 };
 
-class WaitCursorTest : public ::testing::Test {
+class WaitCursorTest : public ::testing::Test,
+                       protected testing::WindowInFolder<CursorNotingDialogs, CursorNotingPrinter> {
  protected:
   void SetUp() override {
     testing::WriteBytes(dir / "Mivona.dat", "\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
     testing::WriteBytes(dir / "a.txt", "a\r\n");
-    window = std::make_unique<MainWindow>(pad, dialogs, clock, printer);
-    window->Load();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(Open());
   }
-  QPushButton* Button(const char* name) { return window->findChild<QPushButton*>(name); }
-  void Click(const char* name) { QTest::mouseClick(Button(name), Qt::LeftButton); }
-
-  TempFolder dir;
-  testing::ScopedCurrentFolder inDir{dir.path()};
-  MemoPad pad;
-  CursorNotingDialogs dialogs{kYes};
-  FixedClock clock;
-  CursorNotingPrinter printer;
-  std::unique_ptr<MainWindow> window;
+  QPushButton* Button(const char* name) { return Find<QPushButton>(name); }
 };
 
 // Every command that can take long on a large memo shows the wait cursor
