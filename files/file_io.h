@@ -61,7 +61,7 @@ bool ReadToEnd(const Fd& fd, const std::function<void(std::string_view)>& onPiec
 bool SaveFile(const std::string& path, const std::string& bytes);
 
 // A new temporary file beside path, with the hidden name that saves give
-// theirs, opened for writing with flags added and locked from before it has
+// theirs, opened for writing (appending, where asked) and locked from before it has
 // its name until fd is closed: a rename done while fd is open passes the
 // lock on with the name. The name fits wherever path's name fits: that of a
 // long name is shortened in its middle.
@@ -69,7 +69,7 @@ struct TemporaryFile {
   std::string path;
   Fd fd;
 };
-std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, int flags = 0);
+std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, bool append = false);
 
 // Removes the temporary files of path that killed writes of this user left
 // behind; other users' files stay. A write holds the lock on its temporary

@@ -231,7 +231,8 @@ void RemoveLeftovers(const std::string& path) {
   ::closedir(folder);
 }
 
-std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, int flags) {
+std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, bool append) {
+  const int flags = append ? O_APPEND : 0;
   const std::string folder = FolderOf(path);
   const std::string prefix = folder + "/" + TemporaryPrefixOf(path);
   constexpr int kAttempts = 100;  // names taken by chance

@@ -122,7 +122,7 @@ bool ReadToEnd(const Fd& fd, const std::function<void(std::string_view)>& onPiec
 // A temporary file is opened without FILE_SHARE_DELETE and so cannot be
 // removed while it is open: that is its lock, which Windows drops with the
 // process however it ends. It is hidden until it takes the file's name.
-std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, int flags) {
+std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, bool append) {
   const std::string prefix = FolderOf(path) + "/" + TemporaryPrefixOf(path);
   constexpr int kAttempts = 100;  // names taken by chance
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -133,7 +133,7 @@ std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, in
       if (::GetLastError() == ERROR_FILE_EXISTS) continue;
       return std::nullopt;
     }
-    temp.fd = AsFd(handle, flags);
+    temp.fd = AsFd(handle, append ? _O_APPEND : 0);
     if (!temp.fd.valid()) return std::nullopt;
     return temp;
   }

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "files/file_handle.h"
 
 // Between the rules of file_io.cpp and each system's half of it
 // (file_io_posix.cpp, file_io_windows.cpp): paths are std::string in both,
@@ -17,6 +22,63 @@ std::size_t LongestNameIn(const std::string& folder);
 bool SystemRandom(unsigned char* bytes, std::size_t size);
 // "/" everywhere; "\" too on Windows.
 bool IsFolderSeparator(char c);
+
+// What the system tells of a file, a link not followed.
+struct FileInfo {
+  bool exists = false;
+  bool regular = false;                 // a regular file: no link, folder, FIFO or device
+  std::uint64_t device = 0, inode = 0;  // which file it is
+  std::uint64_t size = 0;
+  std::uint64_t links = 0;       // its names
+  std::int64_t modifiedNs = 0;   // since 1970
+  std::int64_t changedNs = 0;    // its names or attributes last changed, where the system tells
+  bool usersOwnPrivate = false;  // the user's own, and for the user alone (see the systems' halves)
+};
+// Nothing when the system could not tell; exists false when nothing is there.
+std::optional<FileInfo> LookAt(const std::string& path);
+std::optional<FileInfo> InfoOf(const Fd& fd);
+
+enum class Outcome { kDone, kExists, kMissing, kLink, kUnsupported, kFailed };
+// A second name for a file, made only where the name is free.
+Outcome MakeHardLink(const std::string& existing, const std::string& name);
+// A rename that never replaces.
+Outcome RenameNoReplace(const std::string& from, const std::string& to);
+// Renames the file that fd has open and that from names over to; fd stays
+// open on it.
+bool RenameOpenFile(const Fd& fd, const std::string& from, const std::string& to);
+bool RemoveFile(const std::string& path);
+// A new file, made only where none is, that others may read.
+Outcome CreateNewFile(const std::string& path, Fd& fd);
+// Opens a regular file for reading without following a link or blocking.
+Outcome OpenForReading(const std::string& path, Fd& fd);
+// Opens a file for reading and appending, made new only where none is
+// (create) or only where one is, never following a link or blocking.
+Outcome OpenForAppending(const std::string& path, bool create, Fd& fd);
+// Reads what there is, up to size; -1 on an error.
+long ReadSome(const Fd& fd, char* into, std::size_t size);
+// n bytes at an offset, all of them or false.
+bool ReadFullyAt(const Fd& fd, std::uint64_t at, std::size_t n, char* into);
+// Gives the file the modification time now.
+bool Touch(const std::string& path);
+// A file that others may read (a lock file), or one for the user alone
+// and out of sight (a journal).
+bool MakeReadableByAll(const Fd& fd);
+bool MakePrivate(const Fd& fd);
+// The file's data is on the disk itself.
+bool FlushData(const Fd& fd);
+enum class LockOutcome { kLocked, kHeld, kFailed };
+// A lock that no other open file of it gets while fd is open, and that
+// goes with the process however it ends.
+LockOutcome LockExclusively(const Fd& fd);
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> NamesInFolder(const std::string& folder);
+
+// The running program and its user.
+std::string UserName();
+long ProcessId();
+// Whether no process of this machine has the id.
+bool ProcessIsGone(long pid);
+std::string MachineName();
 
 // The rules the system's half asks back.
 

@@ -1,19 +1,13 @@
 #include "files/recovery_journal.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "files/file_io.h"
+#include "files/file_system.h"
 
 namespace mivona {
 namespace {
@@ -162,29 +156,11 @@ bool Apply(JournalState& state, std::string_view contents) {
   }
 }
 
-// n bytes of fd at an offset, all of them or false.
-bool ReadFullyAt(int fd, std::uint64_t at, std::size_t n, char* into) {
-  while (n > 0) {
-    const ssize_t got = ::pread(fd, into, n, static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into += got;
-    at += static_cast<std::uint64_t>(got);
-    n -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
 // A journal of our own: a file that the user alone wrote and can read, that
 // no other name reaches.
-bool IsOwnJournal(const struct stat& file) {
-  return S_ISREG(file.st_mode) && file.st_uid == ::geteuid() && file.st_nlink == 1 &&
-         (file.st_mode & 07777) == 0600;
-}
+bool IsOwnJournal(const FileInfo& file) { return file.regular && file.usersOwnPrivate && file.links == 1; }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool SameFile(const FileInfo& a, const FileInfo& b) { return a.device == b.device && a.inode == b.inode; }
 
 // The bytes of a journal written anew for the memo and phrase records of
 // phraseBytes bytes.
@@ -199,14 +175,10 @@ std::string JournalName(const std::string& first, int number) {
 }
 
 std::vector<int> JournalsBeside(const std::string& first) {
-  const std::size_t slash = first.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : first.substr(0, slash);
-  const std::string name = slash == std::string::npos ? first : first.substr(slash + 1);
+  const std::string name = BaseNameOf(first);
   std::vector<int> numbers;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return numbers;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view there = entry->d_name;
+  for (const std::string& entry : NamesInFolder(FolderOf(first))) {
+    const std::string_view there = entry;
     if (there == name) {
       numbers.push_back(1);
       continue;
@@ -221,7 +193,6 @@ std::vector<int> JournalsBeside(const std::string& first) {
     const int number = std::stoi(std::string(digits));
     if (number >= 2 && number <= kMostJournals) numbers.push_back(number);
   }
-  ::closedir(dir);
   std::sort(numbers.begin(), numbers.end());
   return numbers;
 }
@@ -274,9 +245,10 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path, 
   // What is not ours, or not what was asked for, is left before any lock
   // file is made beside it.
   {
-    struct stat named {};
-    const bool there = ::lstat(path.c_str(), &named) == 0;
-    if (there && !IsOwnJournal(named)) return refuse(Refusal::kCannotKeep);
+    const std::optional<FileInfo> named = LookAt(path);
+    if (!named) return refuse(Refusal::kCannotKeep);
+    const bool there = named->exists;
+    if (there && !IsOwnJournal(*named)) return refuse(Refusal::kCannotKeep);
     if (there ? taking == Taking::kNewOnly : taking == Taking::kExistingOnly)
       return refuse(Refusal::kHeldElsewhere);
   }
@@ -287,33 +259,31 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path, 
   for (int attempt = 0; attempt < 10; ++attempt) {
     // What has the name is looked at before it is opened, so that a FIFO or
     // a device is never opened at all.
-    struct stat named {};
+    std::optional<FileInfo> named = LookAt(path);
     Fd fd;
-    if (::lstat(path.c_str(), &named) == 0) {
-      if (!IsOwnJournal(named)) return refuse(Refusal::kCannotKeep);
+    if (named && named->exists) {
+      if (!IsOwnJournal(*named)) return refuse(Refusal::kCannotKeep);
       if (taking == Taking::kNewOnly) return refuse(Refusal::kHeldElsewhere);
-      fd = Fd(::open(path.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-      if (!fd.valid() && errno == ENOENT) continue;
-    } else if (errno == ENOENT) {
+      if (OpenForAppending(path, false, fd) == Outcome::kMissing) continue;
+    } else if (named) {
       if (taking == Taking::kExistingOnly) return refuse(Refusal::kHeldElsewhere);
-      fd = Fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                     0600));
-      if (!fd.valid() && errno == EEXIST) continue;
+      if (OpenForAppending(path, true, fd) == Outcome::kExists) continue;
       // The umask takes no part in a journal's mode.
-      if (fd.valid()) ::fchmod(fd.get(), 0600);
+      if (fd.valid()) MakePrivate(fd);
     }
     if (!fd.valid()) return refuse(Refusal::kCannotKeep);
     // The name may have changed hands between the look and the open.
-    struct stat held {};
-    if (::fstat(fd.get(), &held) != 0 || !IsOwnJournal(held)) return refuse(Refusal::kCannotKeep);
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-      return refuse(errno == EWOULDBLOCK ? Refusal::kHeldElsewhere : Refusal::kCannotKeep);
-    if (::lstat(path.c_str(), &named) != 0 || !SameFile(named, held)) continue;
+    const std::optional<FileInfo> held = InfoOf(fd);
+    if (!held || !IsOwnJournal(*held)) return refuse(Refusal::kCannotKeep);
+    if (const LockOutcome locked = LockExclusively(fd); locked != LockOutcome::kLocked)
+      return refuse(locked == LockOutcome::kHeld ? Refusal::kHeldElsewhere : Refusal::kCannotKeep);
+    named = LookAt(path);
+    if (!named || !named->exists || !SameFile(*named, *held)) continue;
 
     // What a failed read leaves out is as good as a torn tail.
-    JournalState left = ParseJournal(
-        static_cast<std::uint64_t>(held.st_size),
-        [&fd](std::uint64_t at, std::size_t n, char* into) { return ReadFullyAt(fd.get(), at, n, into); });
+    JournalState left = ParseJournal(held->size, [&fd](std::uint64_t at, std::size_t n, char* into) {
+      return ReadFullyAt(fd, at, n, into);
+    });
     RemoveLeftovers(path);
     return std::unique_ptr<RecoveryJournal>(
         new RecoveryJournal(path, std::move(fd), std::move(left), std::move(hold)));
@@ -323,17 +293,20 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path, 
 
 bool RecoveryJournal::Rewrite(const JournalState& state) {
   const std::string bytes = FormatJournal(state);
-  std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path_, O_APPEND);
-  bool done = temp && ::fchmod(temp->fd.get(), 0600) == 0 &&
-              WriteAll(temp->fd.get(), bytes.data(), bytes.size()) && ::fdatasync(temp->fd.get()) == 0 &&
-              ::rename(temp->path.c_str(), path_.c_str()) == 0;
+  std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path_, /*append=*/true);
+  // Locked before it has the name, so that the lock passes with the name.
+  bool done = temp && MakePrivate(temp->fd) && LockExclusively(temp->fd) == LockOutcome::kLocked &&
+              WriteAll(temp->fd, bytes.data(), bytes.size()) && FlushData(temp->fd) &&
+              RenameOpenFile(temp->fd, temp->path, path_);
   if (!done) {
-    if (temp) ::unlink(temp->path.c_str());
+    if (temp) {
+      temp->fd.Close();
+      RemoveFile(temp->path);
+    }
     broken_ = true;
     return false;
   }
   SyncFolderOf(path_);
-  // The new file is locked already: the lock passes with the name.
   fd_ = std::move(temp->fd);
   size_ = bytes.size();
   broken_ = false;
@@ -341,7 +314,7 @@ bool RecoveryJournal::Rewrite(const JournalState& state) {
 }
 
 bool RecoveryJournal::Append(const std::string& records) {
-  if (!WriteAll(fd_.get(), records.data(), records.size())) {
+  if (!WriteAll(fd_, records.data(), records.size())) {
     std::fprintf(stderr, "Mivona: the recovery journal %s could not be written\n", path_.c_str());
     broken_ = true;
     return false;
@@ -418,19 +391,19 @@ bool RecoveryJournal::Sync(MemoPad& pad) {
   if (size_ > 4 * StateBytes(memo_, phraseBytes_) + kCompactionFloor)
     return Rewrite({memo_, pad.unwrittenPhrases});
   // What was appended is on the disk itself before the next event.
-  if (::fdatasync(fd_.get()) != 0) broken_ = true;
+  if (!FlushData(fd_)) broken_ = true;
   return !broken_;
 }
 
 void RecoveryJournal::Remove() {
-  struct stat held {
-  }, named{};
-  if (fd_.valid() && ::fstat(fd_.get(), &held) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
-      SameFile(held, named)) {
-    ::unlink(path_.c_str());
+  const std::optional<FileInfo> held = fd_.valid() ? InfoOf(fd_) : std::nullopt;
+  const std::optional<FileInfo> named = LookAt(path_);
+  // Closed first: Windows removes no file that is open.
+  fd_.Close();
+  if (held && named && named->exists && SameFile(*held, *named)) {
+    RemoveFile(path_);
     SyncFolderOf(path_);
   }
-  fd_.Close();
   hold_->Release();
 }
 

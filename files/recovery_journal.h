@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/memo_pad.h"
-#include "files/posix_fd.h"
+#include "files/file_handle.h"
 #include "files/save_lock.h"
 
 namespace mivona {

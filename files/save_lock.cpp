@@ -1,17 +1,12 @@
 #include "files/save_lock.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <signal.h>
-#include <stdio.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
-#include <ctime>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "files/file_io.h"
+#include "files/file_system.h"
 
 namespace mivona {
 namespace {
@@ -22,15 +17,14 @@ constexpr int kQuickAttempts = 20;
 constexpr std::chrono::milliseconds kPoll{100};
 constexpr std::size_t kLongestOwnerText = 1024;
 
-std::chrono::system_clock::time_point ModifiedAt(const struct stat& st) {
+std::chrono::system_clock::time_point ModifiedAt(const FileInfo& file) {
   return std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+          std::chrono::nanoseconds(file.modifiedNs)));
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode && a.modifiedNs == b.modifiedNs;
 }
 
 // The value of the line "key value" in a lock file's text.
@@ -45,28 +39,13 @@ std::string Field(const std::string& text, const std::string& key) {
   return {};
 }
 
-// Renames without replacing: a lock file that another copy made in the
-// meantime is never written over.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system without it: a new link cannot replace either.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
-}
-
 }  // namespace
 
 std::chrono::system_clock::time_point LockSurroundings::Now() { return std::chrono::system_clock::now(); }
 
 void LockSurroundings::Sleep(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
-std::string LockSurroundings::HostName() {
-  char name[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
-  return name;
-}
+std::string LockSurroundings::HostName() { return MachineName(); }
 
 LockSurroundings& LockSurroundings::Real() {
   static LockSurroundings real;
@@ -79,25 +58,29 @@ SaveLock::SaveLock(std::string path, LockSurroundings& surroundings)
     : path_(std::move(path)), lockPath_(LockPathOf(path_)), surroundings_(surroundings) {}
 
 std::string SaveLock::OwnerText() {
-  const passwd* user = ::getpwuid(::geteuid());
-  const std::time_t now = std::chrono::system_clock::to_time_t(surroundings_.Now());
-  std::tm utc{};
-  ::gmtime_r(&now, &utc);
+  using namespace std::chrono;
+  const auto now = floor<seconds>(surroundings_.Now());
+  const auto day = floor<days>(now);
+  const year_month_day date(day);
+  const hh_mm_ss clock(now - day);
   char time[32];
-  std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return "user " + (user ? std::string(user->pw_name) : std::to_string(::geteuid())) + "\nhost " +
-         surroundings_.HostName() + "\npid " + std::to_string(::getpid()) + "\ntime " + time + "\n";
+  std::snprintf(time, sizeof time, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
+  return "user " + UserName() + "\nhost " + surroundings_.HostName() + "\npid " +
+         std::to_string(ProcessId()) + "\ntime " + time + "\n";
 }
 
-bool SaveLock::IsStale(const struct stat& st, const std::string& owner) {
-  if (surroundings_.Now() - ModifiedAt(st) > kStaleAfter) return true;
+bool SaveLock::IsStale(const FileInfo& file, const std::string& owner) {
+  if (surroundings_.Now() - ModifiedAt(file) > kStaleAfter) return true;
   // A process id means something only on the host that wrote it.
   if (Field(owner, "host") != surroundings_.HostName()) return false;
   const std::string pid = Field(owner, "pid");
   char* end = nullptr;
   const long number = std::strtol(pid.c_str(), &end, 10);
   if (pid.empty() || *end != '\0' || number <= 0 || number > INT_MAX) return false;
-  return ::kill(static_cast<pid_t>(number), 0) != 0 && errno == ESRCH;
+  return ProcessIsGone(number);
 }
 
 // Makes the lock file with its owner already written, so that no copy
@@ -108,33 +91,34 @@ bool SaveLock::IsStale(const struct stat& st, const std::string& owner) {
 // none is and then written.
 SaveLock::Attempt SaveLock::Make() {
   const std::string owner = OwnerText();
-  struct stat st {};
+  std::optional<FileInfo> made;
   if (std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path_)) {
-    const bool written = WriteAll(temp->fd.get(), owner.data(), owner.size()) &&
-                         ::fchmod(temp->fd.get(), 0644) == 0 && ::fstat(temp->fd.get(), &st) == 0;
-    const int linked = written ? ::link(temp->path.c_str(), lockPath_.c_str()) : -1;
-    const int error = errno;
-    ::unlink(temp->path.c_str());
-    if (linked == 0) {
-      made_ = {st.st_dev, st.st_ino};
+    const bool written = WriteAll(temp->fd, owner.data(), owner.size()) && MakeReadableByAll(temp->fd) &&
+                         (made = InfoOf(temp->fd)).has_value();
+    const Outcome linked = written ? MakeHardLink(temp->path, lockPath_) : Outcome::kFailed;
+    temp->fd.Close();
+    RemoveFile(temp->path);
+    if (linked == Outcome::kDone) {
+      made_ = {made->device, made->inode};
       owner_ = owner;
       renewed_ = surroundings_.Now();
       return Attempt::kTaken;
     }
-    if (written && error == EEXIST) return Attempt::kHeld;
+    if (written && linked == Outcome::kExists) return Attempt::kHeld;
   }
-  Fd made(::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!made.valid()) {
+  Fd fd;
+  if (const Outcome created = CreateNewFile(lockPath_, fd); created != Outcome::kDone) {
     // A server may refuse the loser of two creations at once with another
-    // error than EEXIST (SFTP has none): a lock file there now is held.
-    struct stat there {};
-    return errno == EEXIST || ::lstat(lockPath_.c_str(), &there) == 0 ? Attempt::kHeld : Attempt::kNoLockHere;
+    // error than "exists" (SFTP has none): a lock file there now is held.
+    const std::optional<FileInfo> there = LookAt(lockPath_);
+    return created == Outcome::kExists || (there && there->exists) ? Attempt::kHeld : Attempt::kNoLockHere;
   }
-  if (!WriteAll(made.get(), owner.data(), owner.size()) || ::fstat(made.get(), &st) != 0) {
-    ::unlink(lockPath_.c_str());
+  if (!WriteAll(fd, owner.data(), owner.size()) || !(made = InfoOf(fd))) {
+    fd.Close();
+    RemoveFile(lockPath_);
     return Attempt::kNoLockHere;
   }
-  made_ = {st.st_dev, st.st_ino};
+  made_ = {made->device, made->inode};
   owner_ = owner;
   renewed_ = surroundings_.Now();
   return Attempt::kTaken;
@@ -144,67 +128,70 @@ SaveLock::Attempt SaveLock::Once() {
   // kHeld here: a lock file is there.
   if (const Attempt made = Make(); made != Attempt::kHeld) return made;
 
-  struct stat seen {};
-  if (::lstat(lockPath_.c_str(), &seen) != 0) return errno == ENOENT ? Attempt::kAgain : Attempt::kHeld;
-  if (!S_ISREG(seen.st_mode)) return Attempt::kHeld;
+  const std::optional<FileInfo> seen = LookAt(lockPath_);
+  if (!seen) return Attempt::kHeld;
+  if (!seen->exists) return Attempt::kAgain;
+  if (!seen->regular) return Attempt::kHeld;
   std::string owner;
   {
-    Fd fd(::open(lockPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat opened {};
-    if (!fd.valid()) return errno == ENOENT ? Attempt::kAgain : Attempt::kHeld;
-    if (::fstat(fd.get(), &opened) != 0 || !SameFile(opened, seen)) return Attempt::kAgain;
+    Fd fd;
+    if (const Outcome opened = OpenForReading(lockPath_, fd); opened != Outcome::kDone)
+      return opened == Outcome::kMissing ? Attempt::kAgain : Attempt::kHeld;
+    const std::optional<FileInfo> opened = InfoOf(fd);
+    if (!opened || !SameFile(*opened, *seen)) return Attempt::kAgain;
     char buffer[kLongestOwnerText];
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const long n = ReadSome(fd, buffer, sizeof buffer);
     if (n > 0) owner.assign(buffer, static_cast<std::size_t>(n));
   }
-  if (!IsStale(seen, owner)) return Attempt::kHeld;
+  if (!IsStale(*seen, owner)) return Attempt::kHeld;
 
   // Taken over under a second name of the very file found stale, made
   // where none is: only the copy that made it removes the stale lock, after
   // seeing that it is still the file it read, so a lock made in the
   // meantime is never removed and exactly one copy makes the next.
   const std::string breaker = OwnNameBeside(path_, "break");
-  if (::link(lockPath_.c_str(), breaker.c_str()) != 0) {
-    if (errno == ENOENT) return Attempt::kAgain;
-    if (errno != EEXIST) return TakeOverByRename(seen);
+  if (const Outcome linked = MakeHardLink(lockPath_, breaker); linked != Outcome::kDone) {
+    if (linked == Outcome::kMissing) return Attempt::kAgain;
+    if (linked != Outcome::kExists) return TakeOverByRename(*seen);
     // Another copy is taking it over this moment, which takes it a moment.
     // The same name still there at the next attempt (it changed the file
     // when it was made, so another taker's would differ) was left by one
     // that was killed while it did.
-    struct stat left {};
-    if (::lstat(breaker.c_str(), &left) != 0 || !S_ISREG(left.st_mode)) return Attempt::kAgain;
-    if (breakerSeen_ && SameFile(*breakerSeen_, left) &&
-        breakerSeen_->st_ctim.tv_sec == left.st_ctim.tv_sec &&
-        breakerSeen_->st_ctim.tv_nsec == left.st_ctim.tv_nsec) {
-      ::unlink(breaker.c_str());
+    const std::optional<FileInfo> left = LookAt(breaker);
+    if (!left || !left->exists || !left->regular) return Attempt::kAgain;
+    if (breakerSeen_ && SameFile(*breakerSeen_, *left) && breakerSeen_->changedNs == left->changedNs) {
+      RemoveFile(breaker);
       breakerSeen_.reset();
       return Attempt::kAgain;
     }
-    breakerSeen_ = left;
+    breakerSeen_ = *left;
     return Attempt::kHeld;
   }
-  struct stat named {
-  }, still{};
-  const bool same = ::lstat(breaker.c_str(), &named) == 0 && SameFile(named, seen);
-  if (same && ::lstat(lockPath_.c_str(), &still) == 0 && SameFile(still, seen)) ::unlink(lockPath_.c_str());
-  ::unlink(breaker.c_str());
+  const std::optional<FileInfo> named = LookAt(breaker);
+  const bool same = named && named->exists && SameFile(*named, *seen);
+  if (same) {
+    const std::optional<FileInfo> still = LookAt(lockPath_);
+    if (still && still->exists && SameFile(*still, *seen)) RemoveFile(lockPath_);
+  }
+  RemoveFile(breaker);
   return same ? Attempt::kAgain : Attempt::kHeld;
 }
 
 // Where the file system makes no second name of a file: the stale lock is
 // moved aside, and only the copy that moved the very file it read removes
 // it; one that moved a lock made in the meantime puts it back.
-SaveLock::Attempt SaveLock::TakeOverByRename(const struct stat& seen) {
+SaveLock::Attempt SaveLock::TakeOverByRename(const FileInfo& seen) {
   std::string tail = "~";
   tail.append(RandomNamePart(), 0, 5);
   const std::string aside = OwnNameBeside(path_, tail);
-  if (!RenameNoReplace(lockPath_, aside)) return errno == ENOENT ? Attempt::kAgain : Attempt::kHeld;
-  struct stat moved {};
-  if (::lstat(aside.c_str(), &moved) == 0 && SameFile(moved, seen)) {
-    ::unlink(aside.c_str());
+  if (const Outcome moved = RenameNoReplace(lockPath_, aside); moved != Outcome::kDone)
+    return moved == Outcome::kMissing ? Attempt::kAgain : Attempt::kHeld;
+  const std::optional<FileInfo> moved = LookAt(aside);
+  if (moved && moved->exists && SameFile(*moved, seen)) {
+    RemoveFile(aside);
     return Attempt::kAgain;
   }
-  if (!RenameNoReplace(aside, lockPath_)) ::unlink(aside.c_str());
+  if (RenameNoReplace(aside, lockPath_) != Outcome::kDone) RemoveFile(aside);
   return Attempt::kHeld;
 }
 
@@ -246,18 +233,20 @@ bool SaveLock::Renew() {
     made_.reset();
     return false;
   };
-  Fd fd(::open(lockPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.valid()) return errno == ENOENT || errno == ELOOP ? lost() : true;
+  Fd fd;
+  if (const Outcome opened = OpenForReading(lockPath_, fd); opened != Outcome::kDone)
+    return opened == Outcome::kMissing || opened == Outcome::kLink ? lost() : true;
   std::string there(kLongestOwnerText, '\0');
-  const ssize_t n = ::read(fd.get(), there.data(), there.size());
-  struct stat st {};
-  if (n < 0 || ::fstat(fd.get(), &st) != 0) return true;
-  if (st.st_dev != made_->first || st.st_ino != made_->second ||
+  const long n = ReadSome(fd, there.data(), there.size());
+  const std::optional<FileInfo> file = InfoOf(fd);
+  if (n < 0 || !file) return true;
+  if (file->device != made_->first || file->inode != made_->second ||
       there.compare(0, static_cast<std::size_t>(n), owner_) != 0 ||
       static_cast<std::size_t>(n) != owner_.size())
     return lost();
+  fd.Close();
   // The file system's own time, as a copy elsewhere reads it.
-  if (::utimensat(AT_FDCWD, lockPath_.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0) renewed_ = now;
+  if (Touch(lockPath_)) renewed_ = now;
   return true;
 }
 
@@ -265,9 +254,9 @@ void SaveLock::Release() {
   if (!held_) return;
   held_ = false;
   if (!made_) return;
-  struct stat st {};
-  if (::lstat(lockPath_.c_str(), &st) == 0 && st.st_dev == made_->first && st.st_ino == made_->second)
-    ::unlink(lockPath_.c_str());
+  const std::optional<FileInfo> there = LookAt(lockPath_);
+  if (there && there->exists && there->device == made_->first && there->inode == made_->second)
+    RemoveFile(lockPath_);
   made_.reset();
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "files/posix_fd.h"
+#include "files/file_system.h"
 
 namespace mivona {
 
@@ -77,8 +75,8 @@ class SaveLock {
   enum class Attempt { kTaken, kHeld, kAgain, kNoLockHere };
   Attempt Make();
   Attempt Once();
-  Attempt TakeOverByRename(const struct stat& seen);
-  bool IsStale(const struct stat& st, const std::string& owner);
+  Attempt TakeOverByRename(const FileInfo& seen);
+  bool IsStale(const FileInfo& file, const std::string& owner);
   std::string OwnerText();
 
   std::string path_;
@@ -86,11 +84,11 @@ class SaveLock {
   LockSurroundings& surroundings_;
   bool held_ = false;
   // The lock file this lock made, so that release removes that one only.
-  std::optional<std::pair<dev_t, ino_t>> made_;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> made_;
   std::string owner_;  // what the lock file this lock made says
   std::chrono::system_clock::time_point renewed_;
   // The takeover's second name as the last attempt found it.
-  std::optional<struct stat> breakerSeen_;
+  std::optional<FileInfo> breakerSeen_;
 };
 
 }  // namespace mivona

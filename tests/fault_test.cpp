@@ -26,6 +26,7 @@
 #include "files/memo_file.h"
 #include "files/save_lock.h"
 #include "test_support.h"
+#include "test_support_posix.h"
 
 namespace mivona {
 namespace {

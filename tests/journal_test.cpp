@@ -24,6 +24,7 @@
 #include "files/session.h"
 #include "files/start_and_exit.h"
 #include "test_support.h"
+#include "test_support_posix.h"
 
 namespace mivona {
 namespace {

@@ -1,24 +1,36 @@
 #pragma once
 
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 
 namespace mivona::testing {
 
+// The path the files layer takes for a std::filesystem::path: its bytes on
+// Linux, its UTF-8 on Windows.
+inline std::string PathText(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+inline std::filesystem::path FromPathText(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mivona-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::filesystem::path candidate =
+          std::filesystem::temp_directory_path() / ("mivona-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) path_ = candidate;
+    }
+    if (path_.empty()) throw std::runtime_error("no temporary folder");
   }
   ~TempFolder() {
     std::error_code ignored;
@@ -27,7 +39,8 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  // name in UTF-8, as the sources write it.
+  std::string operator/(const std::string& name) const { return PathText(path_ / FromPathText(name)); }
 
  private:
   std::filesystem::path path_;
@@ -51,31 +64,13 @@ class ScopedCurrentFolder {
   std::filesystem::path old_;
 };
 
-// A file system mounted on a folder until the guard goes. Declare it after
-// the folder, so that the file system is gone before the folder is removed.
-class ScopedMount {
- public:
-  ScopedMount(const char* source, const std::filesystem::path& target, const char* type, const char* options)
-      : target_(target), mounted_(::mount(source, target.c_str(), type, 0, options) == 0) {}
-  ~ScopedMount() {
-    if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
-  }
-  ScopedMount(const ScopedMount&) = delete;
-  ScopedMount& operator=(const ScopedMount&) = delete;
-  bool mounted() const { return mounted_; }
-
- private:
-  std::filesystem::path target_;
-  bool mounted_;
-};
-
 inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FromPathText(path), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FromPathText(path), std::ios::binary | std::ios::trunc);
   out << bytes;
 }
 

@@ -1,0 +1,166 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+
+#include "files/file_system.h"
+
+namespace mivona {
+namespace {
+
+FileInfo InfoOfStat(const struct stat& st) {
+  FileInfo file;
+  file.exists = true;
+  file.regular = S_ISREG(st.st_mode);
+  file.device = static_cast<std::uint64_t>(st.st_dev);
+  file.inode = static_cast<std::uint64_t>(st.st_ino);
+  file.size = static_cast<std::uint64_t>(st.st_size);
+  file.links = static_cast<std::uint64_t>(st.st_nlink);
+  file.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  file.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  // Owned by the effective user, and mode 0600: no one else may read or
+  // write it, nor could have.
+  file.usersOwnPrivate = st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0600;
+  return file;
+}
+
+Outcome OutcomeOf(int error) {
+  switch (error) {
+    case EEXIST:
+      return Outcome::kExists;
+    case ENOENT:
+      return Outcome::kMissing;
+    case ELOOP:
+      return Outcome::kLink;
+    case EPERM:  // Linux's answer for a file system without hard links
+    case ENOSYS:
+    case EINVAL:
+    case EOPNOTSUPP:
+      return Outcome::kUnsupported;
+    default:
+      return Outcome::kFailed;
+  }
+}
+
+Outcome Opened(Fd& fd, int result) {
+  fd = Fd(result);
+  return fd.valid() ? Outcome::kDone : OutcomeOf(errno);
+}
+
+}  // namespace
+
+std::optional<FileInfo> LookAt(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return InfoOfStat(st);
+  if (errno == ENOENT) return FileInfo{};
+  return std::nullopt;
+}
+
+std::optional<FileInfo> InfoOf(const Fd& fd) {
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::nullopt;
+  return InfoOfStat(st);
+}
+
+Outcome MakeHardLink(const std::string& existing, const std::string& name) {
+  return ::link(existing.c_str(), name.c_str()) == 0 ? Outcome::kDone : OutcomeOf(errno);
+}
+
+Outcome RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Outcome::kDone;
+  if (errno != EINVAL && errno != ENOSYS) return OutcomeOf(errno);
+  // A file system without it: a new link cannot replace either.
+  if (::link(from.c_str(), to.c_str()) != 0) return OutcomeOf(errno);
+  ::unlink(from.c_str());
+  return Outcome::kDone;
+}
+
+bool RenameOpenFile(const Fd&, const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+Outcome CreateNewFile(const std::string& path, Fd& fd) {
+  return Opened(fd, ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+}
+
+Outcome OpenForReading(const std::string& path, Fd& fd) {
+  return Opened(fd, ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+Outcome OpenForAppending(const std::string& path, bool create, Fd& fd) {
+  const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  return Opened(fd,
+                create ? ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600) : ::open(path.c_str(), flags));
+}
+
+long ReadSome(const Fd& fd, char* into, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), into, size);
+    if (n < 0 && errno == EINTR) continue;
+    return static_cast<long>(n);
+  }
+}
+
+bool ReadFullyAt(const Fd& fd, std::uint64_t at, std::size_t n, char* into) {
+  while (n > 0) {
+    const ssize_t got = ::pread(fd.get(), into, n, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into += got;
+    at += static_cast<std::uint64_t>(got);
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool Touch(const std::string& path) {
+  return ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool MakeReadableByAll(const Fd& fd) { return ::fchmod(fd.get(), 0644) == 0; }
+
+bool MakePrivate(const Fd& fd) { return ::fchmod(fd.get(), 0600) == 0; }
+
+bool FlushData(const Fd& fd) { return ::fdatasync(fd.get()) == 0; }
+
+LockOutcome LockExclusively(const Fd& fd) {
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return LockOutcome::kLocked;
+  return errno == EWOULDBLOCK ? LockOutcome::kHeld : LockOutcome::kFailed;
+}
+
+std::vector<std::string> NamesInFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  return names;
+}
+
+std::string UserName() {
+  const passwd* user = ::getpwuid(::geteuid());
+  return user ? std::string(user->pw_name) : std::to_string(::geteuid());
+}
+
+long ProcessId() { return static_cast<long>(::getpid()); }
+
+bool ProcessIsGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+std::string MachineName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
+  return name;
+}
+
+}  // namespace mivona
