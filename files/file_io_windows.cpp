@@ -72,6 +72,18 @@ FileStamp StampOfHandle(HANDLE handle) {
           static_cast<std::int64_t>(ticks % 10000000 * 100)};
 }
 
+std::string FullPath(const std::string& path) {
+  const std::wstring wide = WidePath(path);
+  std::vector<wchar_t> full(MAX_PATH);
+  DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length + 1);
+    length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return path;
+  return EncodeUtf8(std::u16string(full.begin(), full.begin() + length));
+}
+
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 }  // namespace
@@ -121,13 +133,14 @@ bool ReadToEnd(const Fd& fd, const std::function<void(std::string_view)>& onPiec
 
 // A temporary file is opened without FILE_SHARE_DELETE and so cannot be
 // removed while it is open: that is its lock, which Windows drops with the
-// process however it ends. It is hidden until it takes the file's name.
+// process however it ends. It is hidden until it takes the file's name, and
+// opened with DELETE access to be renamed through its own handle.
 std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, bool append) {
   const std::string prefix = FolderOf(path) + "/" + TemporaryPrefixOf(path);
   constexpr int kAttempts = 100;  // names taken by chance
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     TemporaryFile temp{prefix + RandomNamePart(), Fd()};
-    const HANDLE handle = ::CreateFileW(WidePath(temp.path).c_str(), GENERIC_READ | GENERIC_WRITE,
+    const HANDLE handle = ::CreateFileW(WidePath(temp.path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                         FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (::GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -196,10 +209,13 @@ bool WriteInPlace(const std::string& path, const std::string& bytes) {
 // written and flushed, then ReplaceFileW, which gives the new text the old
 // file's identity (creation time, short name, attributes, permissions).
 // A read-only file, or one this user may not write, is not saved.
-bool SaveFile(const std::string& path, const std::string& bytes) {
+bool SaveFile(const std::string& requestedPath, const std::string& bytes) {
+  // ReplaceFileW, as Wine has it, wants whole paths.
+  const std::string path = FullPath(requestedPath);
   const std::wstring wide = WidePath(path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   bool exists = false;
+  FILE_BASIC_INFO oldBasic{};
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
     // Opening it for writing asks what the file's permissions and the
@@ -208,7 +224,8 @@ bool SaveFile(const std::string& path, const std::string& bytes) {
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = ::GetFileInformationByHandle(handle, &info);
+    const bool known = ::GetFileInformationByHandle(handle, &info) &&
+                       ::GetFileInformationByHandleEx(handle, FileBasicInfo, &oldBasic, sizeof oldBasic);
     ::CloseHandle(handle);
     if (!known) return false;
     exists = true;
@@ -226,8 +243,10 @@ bool SaveFile(const std::string& path, const std::string& bytes) {
   if (!temp) return exists && WriteInPlace(path, bytes);
   const std::wstring tempPath = WidePath(temp->path);
   const HANDLE handle = HandleOf(temp->fd);
+  // Not hidden, or as the old file was: ReplaceFileW gives the new file
+  // the old one's attributes on Windows, Wine's does not.
   FILE_BASIC_INFO plain{};
-  plain.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  plain.FileAttributes = exists && oldBasic.FileAttributes ? oldBasic.FileAttributes : FILE_ATTRIBUTE_NORMAL;
   const bool written = WriteAll(temp->fd, bytes.data(), bytes.size()) && ::FlushFileBuffers(handle) &&
                        ::SetFileInformationByHandle(handle, FileBasicInfo, &plain, sizeof plain);
   // Closed first: Windows replaces no file that is open without sharing.

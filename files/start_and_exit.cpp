@@ -1,13 +1,12 @@
 #include "files/start_and_exit.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <exception>
 #include <vector>
 
 #include "core/date_field.h"
 #include "core/slot_commands.h"
+#include "files/file_system.h"
 #include "files/history_file.h"
 #include "files/memo_path.h"
 
@@ -142,8 +141,8 @@ std::unique_ptr<RecoveryJournal> TakeNewJournal(MemoPad& pad, const std::string&
     // A name there, held or not ours, is passed over; a file that cannot
     // be made here cannot be made under the next name either.
     if (refusal == RecoveryJournal::Refusal::kCannotKeep) {
-      struct stat there {};
-      if (::lstat(JournalName(journalPath, number).c_str(), &there) != 0) return nullptr;
+      const std::optional<FileInfo> there = LookAt(JournalName(journalPath, number));
+      if (!there || !there->exists) return nullptr;
     }
   }
   return nullptr;

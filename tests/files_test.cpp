@@ -357,14 +357,15 @@ TEST(MemoPath, ADriveShowsTheStartFolderOnTheStartDriveAndItsRootElsewhere) {
   for (const Case& c : {Case{u"/home/u/memo", u"/"}, Case{u"/media/usb", u"/media/usb"},
                         Case{u"/media/usb/notes", u"/media/usb"}, Case{u"/media/usbstick", u"/"},
                         Case{u"/media/usb/inner/x", u"/media/usb/inner"}})
-    EXPECT_EQ(DriveOfFolder(c.folder, drives), c.drive) << std::string(c.folder.begin(), c.folder.end());
-  EXPECT_EQ(DriveOfFolder(u"/home", {u"/media"}), u"");
+    EXPECT_EQ(DriveOfFolder(c.folder, drives, u'/'), c.drive)
+        << std::string(c.folder.begin(), c.folder.end());
+  EXPECT_EQ(DriveOfFolder(u"/home", {u"/media"}, u'/'), u"");
   EXPECT_EQ(DriveOfFolder(u"D:\\memo", {u"C:\\", u"D:\\"}, u'\\'), u"D:\\");
 
-  EXPECT_EQ(FolderOfDrive(u"/", u"/home/u/memo", drives), u"/home/u/memo");
-  EXPECT_EQ(FolderOfDrive(u"/media/usb", u"/home/u/memo", drives), u"/media/usb");
-  EXPECT_EQ(FolderOfDrive(u"/", u"/media/usb/notes", drives), u"/");
-  EXPECT_EQ(FolderOfDrive(u"/media/usb", u"/media/usb/notes", drives), u"/media/usb/notes");
+  EXPECT_EQ(FolderOfDrive(u"/", u"/home/u/memo", drives, u'/'), u"/home/u/memo");
+  EXPECT_EQ(FolderOfDrive(u"/media/usb", u"/home/u/memo", drives, u'/'), u"/media/usb");
+  EXPECT_EQ(FolderOfDrive(u"/", u"/media/usb/notes", drives, u'/'), u"/");
+  EXPECT_EQ(FolderOfDrive(u"/media/usb", u"/media/usb/notes", drives, u'/'), u"/media/usb/notes");
 }
 
 using testing::FakeFileBrowser;
@@ -378,8 +379,8 @@ TEST(MemoPath, FolderChangeAndFileClickSetThePath) {
   EXPECT_EQ(browser.rereads, 1);
   browser.file = u"a.txt";
   ComposeSelectedPath(pad, browser);
-  EXPECT_EQ(pad.memoPath, u"/memo/a.txt");
-  EXPECT_EQ(pad.candidatePath, u"/memo/a.txt");
+  EXPECT_EQ(pad.memoPath, u"/memo" + std::u16string(1, kPathSeparator) + u"a.txt");
+  EXPECT_EQ(pad.candidatePath, pad.memoPath);
 }
 
 TEST(MemoPath, DriveErrorRetriesUntilCancel) {
@@ -543,7 +544,7 @@ TEST_F(MemoFileCommands, ActivatingAFileOpensItOnlyWhenUnlocked) {
   browser.file = u"a.txt";
   ActivateFileEntry(pad, dialogs, browser);
   EXPECT_TRUE(dialogs.shown.empty());
-  EXPECT_EQ(pad.memoPath, browser.folder + u"/a.txt");
+  EXPECT_EQ(pad.memoPath, browser.folder + kPathSeparator + u"a.txt");
   pad.writeLock = 0;
   ActivateFileEntry(pad, dialogs, browser);
   EXPECT_EQ(pad.memo.Text(), u"text\r\n");

@@ -1,0 +1,211 @@
+// The files layer's cases that only Windows has: attributes, the identity
+// that ReplaceFileW keeps, open files that cannot be removed, UTF-16 names,
+// processes by their handles.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/file_io.h"
+#include "files/file_system.h"
+#include "files/native_names.h"
+#include "files/save_lock.h"
+#include "test_support.h"
+
+namespace mivona {
+namespace {
+
+using testing::FromPathText;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+std::wstring Wide(const std::string& path) { return FromPathText(path).wstring(); }
+
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(testing::PathText(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+BY_HANDLE_FILE_INFORMATION InfoOf(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  const HANDLE file =
+      ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
+  ::GetFileInformationByHandle(file, &info);
+  ::CloseHandle(file);
+  return info;
+}
+
+// Whether the folder's file system keeps a creation time given to a file
+// (Wine on a Linux file system has none of its own).
+bool KeepsCreationTimes(const TempFolder& dir) {
+  const std::string probe = dir / "probe";
+  WriteBytes(probe, "");
+  const HANDLE file =
+      ::CreateFileW(Wide(probe).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  FILETIME old{};
+  old.dwHighDateTime = 0x01C00000;  // 2001
+  ::SetFileTime(file, &old, nullptr, nullptr);
+  ::CloseHandle(file);
+  const FILETIME kept = InfoOf(probe).ftCreationTime;
+  std::filesystem::remove(FromPathText(probe));
+  return CompareFileTime(&kept, &old) == 0;
+}
+
+TEST(SaveFile, AnExistingFileIsReplacedAndKeepsItsCreationTimeAndAttributes) {
+  TempFolder dir;
+  const std::string path = dir / "memo.txt";
+  WriteBytes(path, "old");
+  ASSERT_TRUE(::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
+  const BY_HANDLE_FILE_INFORMATION before = InfoOf(path);
+  ::Sleep(20);  // a creation time of the new file's own would differ
+  ASSERT_TRUE(SaveFile(path, "new text"));
+  ASSERT_TRUE(SaveFile(path, "newer text"));
+  EXPECT_EQ(ReadBytes(path), "newer text");
+  const BY_HANDLE_FILE_INFORMATION after = InfoOf(path);
+  EXPECT_TRUE(after.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) << "a hidden memo stays hidden";
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"memo.txt"});
+  if (!KeepsCreationTimes(dir)) GTEST_SKIP() << "creation time: this file system keeps none of its own";
+  EXPECT_EQ(CompareFileTime(&after.ftCreationTime, &before.ftCreationTime), 0);
+}
+
+TEST(SaveFile, ANewFileIsNotHidden) {
+  TempFolder dir;
+  const std::string path = dir / "新規.txt";
+  ASSERT_TRUE(SaveFile(path, "text"));
+  EXPECT_EQ(ReadBytes(path), "text");
+  EXPECT_FALSE(InfoOf(path).dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"新規.txt"});
+}
+
+TEST(SaveFile, AReadOnlyFileIsRefusedAndLeftAsItWas) {
+  TempFolder dir;
+  const std::string path = dir / "memo.txt";
+  WriteBytes(path, "old");
+  ASSERT_TRUE(::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(SaveFile(path, "new"));
+  EXPECT_EQ(ReadBytes(path), "old");
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"memo.txt"});
+  ::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Another program holding the file open without letting others write it
+// (as an editor that locks what it has open) keeps it from being saved.
+TEST(SaveFile, AFileHeldOpenWithoutSharingIsNotSaved) {
+  TempFolder dir;
+  const std::string path = dir / "memo.txt";
+  WriteBytes(path, "old");
+  const HANDLE held =
+      ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(SaveFile(path, "new"));
+  ::CloseHandle(held);
+  EXPECT_EQ(ReadBytes(path), "old");
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"memo.txt"});
+}
+
+// A temporary file that a running save holds open cannot be removed, which
+// is its lock; one left by a killed save is removed.
+TEST(SaveFile, RemovesLeftoversButNotATemporaryFileThatIsOpen) {
+  TempFolder dir;
+  const std::string path = dir / "memo.txt";
+  WriteBytes(path, "old");
+  for (const char* name : {".memo.txt.mivona-Ab12Cd", ".memo.txt.mivona-Ab12C", ".other.txt.mivona-Ab12Cd"})
+    WriteBytes(dir / name, "x");
+  std::optional<TemporaryFile> running = MakeTemporaryFileBeside(path);
+  ASSERT_TRUE(running.has_value());
+  const std::string runningName = testing::PathText(FromPathText(running->path).filename());
+
+  ASSERT_TRUE(SaveFile(path, "new"));
+  std::vector<std::string> expected{".memo.txt.mivona-Ab12C", ".other.txt.mivona-Ab12Cd", "memo.txt",
+                                    runningName};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(NamesIn(dir.path()), expected);
+  running->fd.Close();
+  RemoveLeftovers(path);
+  expected.erase(std::find(expected.begin(), expected.end(), runningName));
+  EXPECT_EQ(NamesIn(dir.path()), expected);
+}
+
+// A hard link's other name keeps seeing the file: it is written in place.
+TEST(SaveFile, AFileWithASecondNameIsWrittenInPlace) {
+  TempFolder dir;
+  WriteBytes(dir / "target.txt", "old old old");
+  ASSERT_TRUE(::CreateHardLinkW(Wide(dir / "memo.txt").c_str(), Wide(dir / "target.txt").c_str(), nullptr));
+  ASSERT_TRUE(SaveFile(dir / "memo.txt", "new"));
+  EXPECT_EQ(ReadBytes(dir / "target.txt"), "new");
+  EXPECT_EQ(InfoOf(dir / "memo.txt").nNumberOfLinks, 2u);
+}
+
+// Windows' names are UTF-16: any name, code page 932 or not, is listed as
+// its text and found by it.
+TEST(NativeNames, NamesAreTheirOwnText) {
+  TempFolder dir;
+  const std::u16string root = dir.path().u16string();
+  for (const std::u16string& name : {std::u16string(u"メモ.txt"), std::u16string(u"€😀.txt")}) {
+    const std::string path = PathToNative(root + u"\\" + name);
+    ASSERT_TRUE(SaveFile(path, "x"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / std::filesystem::path(name))) << path;
+  }
+  std::filesystem::create_directory(dir.path() / std::filesystem::path(u"フォルダ"));
+  WriteBytes(dir / ".hidden", "x");
+  std::vector<FolderEntry> entries = ListFolder(root);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, u"€😀.txt");
+  EXPECT_EQ(entries[1].name, u"フォルダ");
+  EXPECT_TRUE(entries[1].folder);
+  EXPECT_EQ(entries[2].name, u"メモ.txt");
+  EXPECT_FALSE(entries[2].folder);
+}
+
+TEST(ReadRegularFile, RefusesAFolderAndADevice) {
+  TempFolder dir;
+  EXPECT_EQ(ReadRegularFile(testing::PathText(dir.path())).status, ReadStatus::kNotRegular);
+  EXPECT_EQ(ReadRegularFile("NUL").status, ReadStatus::kNotRegular);
+  EXPECT_EQ(ReadRegularFile(dir / "none").status, ReadStatus::kMissing);
+}
+
+// A process that is running, this one, and one that has ended.
+TEST(SaveLock, AProcessIsGoneOnceItHasEnded) {
+  EXPECT_FALSE(ProcessIsGone(static_cast<long>(::GetCurrentProcessId())));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring command = L"cmd.exe /c exit 0";
+  ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                               nullptr, &startup, &process));
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  const long pid = static_cast<long>(process.dwProcessId);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  EXPECT_TRUE(ProcessIsGone(pid));
+}
+
+TEST(SaveLock, TheLockFileNamesThisUserMachineAndProcess) {
+  TempFolder dir;
+  SaveLock lock(dir / "Mivona.dat");
+  ASSERT_TRUE(lock.TryAcquire());
+  const std::string owner = ReadBytes(lock.LockPath());
+  wchar_t machine[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  ASSERT_TRUE(::GetComputerNameW(machine, &size));
+  EXPECT_NE(owner.find("host " + testing::PathText(std::filesystem::path(machine)) + "\n"), std::string::npos)
+      << owner;
+  EXPECT_NE(owner.find("pid " + std::to_string(::GetCurrentProcessId()) + "\n"), std::string::npos) << owner;
+  SaveLock second(dir / "Mivona.dat");
+  EXPECT_FALSE(second.TryAcquire());
+  lock.Release();
+  EXPECT_TRUE(second.TryAcquire());
+}
+
+}  // namespace
+}  // namespace mivona
