@@ -134,14 +134,16 @@ bool ReadToEnd(const Fd& fd, const std::function<void(std::string_view)>& onPiec
 // A temporary file is opened without FILE_SHARE_DELETE and so cannot be
 // removed while it is open: that is its lock, which Windows drops with the
 // process however it ends. It is hidden until it takes the file's name, and
-// opened with DELETE access to be renamed through its own handle.
+// opened with DELETE access to be renamed through its own handle (and so
+// shared for writing, that it can be opened anew without that access).
 std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, bool append) {
   const std::string prefix = FolderOf(path) + "/" + TemporaryPrefixOf(path);
   constexpr int kAttempts = 100;  // names taken by chance
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     TemporaryFile temp{prefix + RandomNamePart(), Fd()};
     const HANDLE handle = ::CreateFileW(WidePath(temp.path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                        FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (::GetLastError() == ERROR_FILE_EXISTS) continue;
       return std::nullopt;

@@ -43,9 +43,12 @@ enum class Outcome { kDone, kExists, kMissing, kLink, kUnsupported, kFailed };
 Outcome MakeHardLink(const std::string& existing, const std::string& name);
 // A rename that never replaces.
 Outcome RenameNoReplace(const std::string& from, const std::string& to);
-// Renames the file that fd has open and that from names over to; fd stays
-// open on it.
-bool RenameOpenFile(const Fd& fd, const std::string& from, const std::string& to);
+// Renames the file that fd has open and that from names over to, whose
+// file replaced has open; fd stays open on it, locked as it was. Windows
+// replaces no file
+// that is open: there replaced is closed first, and opened and locked again
+// when the rename fails.
+bool ReplaceWithOpenFile(Fd& fd, const std::string& from, const std::string& to, Fd& replaced);
 bool RemoveFile(const std::string& path);
 // A new file, made only where none is, that others may read.
 Outcome CreateNewFile(const std::string& path, Fd& fd);

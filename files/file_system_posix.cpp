@@ -82,7 +82,7 @@ Outcome RenameNoReplace(const std::string& from, const std::string& to) {
   return Outcome::kDone;
 }
 
-bool RenameOpenFile(const Fd&, const std::string& from, const std::string& to) {
+bool ReplaceWithOpenFile(Fd&, const std::string& from, const std::string& to, Fd&) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 

@@ -105,9 +105,11 @@ Outcome RenameNoReplace(const std::string& from, const std::string& to) {
   return OutcomeOf(::GetLastError());
 }
 
+namespace {
+
 // Renamed through its own handle, which was opened with DELETE access: the
 // file stays open, with its lock, under the new name.
-bool RenameOpenFile(const Fd& fd, const std::string&, const std::string& to) {
+bool RenameOpenFile(const Fd& fd, const std::string& to) {
   const std::wstring target = WidePath(to);
   std::vector<wchar_t> full(MAX_PATH);
   DWORD length = ::GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
@@ -126,6 +128,31 @@ bool RenameOpenFile(const Fd& fd, const std::string&, const std::string& to) {
   return ::SetFileInformationByHandle(HandleOf(fd), FileRenameInfo, info,
                                       static_cast<DWORD>(buffer.size())) &&
          ::FlushFileBuffers(HandleOf(fd));
+}
+
+}  // namespace
+
+bool ReplaceWithOpenFile(Fd& fd, const std::string&, const std::string& to, Fd& replaced) {
+  const bool held = replaced.valid();
+  replaced.Close();
+  if (!RenameOpenFile(fd, to)) {
+    Fd again;
+    if (held && OpenForAppending(to, false, again) == Outcome::kDone &&
+        LockExclusively(again) == LockOutcome::kLocked)
+      replaced = std::move(again);
+    return false;
+  }
+  // Opened anew without the DELETE access that the rename needed, which
+  // would keep every other program from opening the file at all.
+  const HANDLE shared = ::ReOpenFile(HandleOf(fd), GENERIC_READ | GENERIC_WRITE, kShareAll, 0);
+  if (shared == INVALID_HANDLE_VALUE) return true;
+  const int crt = ::_open_osfhandle(reinterpret_cast<intptr_t>(shared), _O_APPEND | _O_BINARY);
+  if (crt < 0) {
+    ::CloseHandle(shared);
+    return true;
+  }
+  fd = Fd(crt);  // the old handle closed, and its lock with it
+  return LockExclusively(fd) == LockOutcome::kLocked;
 }
 
 bool RemoveFile(const std::string& path) { return ::DeleteFileW(WidePath(path).c_str()); }

@@ -297,7 +297,7 @@ bool RecoveryJournal::Rewrite(const JournalState& state) {
   // Locked before it has the name, so that the lock passes with the name.
   bool done = temp && MakePrivate(temp->fd) && LockExclusively(temp->fd) == LockOutcome::kLocked &&
               WriteAll(temp->fd, bytes.data(), bytes.size()) && FlushData(temp->fd) &&
-              RenameOpenFile(temp->fd, temp->path, path_);
+              ReplaceWithOpenFile(temp->fd, temp->path, path_, fd_);
   if (!done) {
     if (temp) {
       temp->fd.Close();
