@@ -515,7 +515,7 @@ TEST_F(MemoFileCommands, SaveThenOpenGrowsByOneLineEnd) {
 }
 
 TEST_F(MemoFileCommands, FailedOpenLeavesTheMemo) {
-  for (const std::string& path : {dir / "missing.txt", dir.path().string()}) {
+  for (const std::string& path : {dir / "missing.txt", testing::PathText(dir.path())}) {
     pad.memo.Set(u"unsaved\r\n");
     dialogs.shown.clear();
     Target(path);
