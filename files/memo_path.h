@@ -9,11 +9,9 @@
 
 namespace mivona {
 
-#ifdef _WIN32
-inline constexpr char16_t kPathSeparator = u'\\';
-#else
-inline constexpr char16_t kPathSeparator = u'/';
-#endif
+// The system's separator of folders in a path as the user sees it: "\\" on
+// Windows, "/" on Linux (native_names_windows.cpp, native_names_posix.cpp).
+extern const char16_t kPathSeparator;
 
 // Joins a folder and a file name with the separator, unless the folder is a
 // root that already ends with it (C:\ or /).

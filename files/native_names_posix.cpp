@@ -4,10 +4,13 @@
 #include <memory>
 
 #include "files/cp932.h"
+#include "files/memo_path.h"
 #include "files/native_names.h"
 #include "files/utf8.h"
 
 namespace mivona {
+
+const char16_t kPathSeparator = u'/';
 namespace {
 
 bool Exists(const std::string& path) {

@@ -1,10 +1,13 @@
 #include <windows.h>
 
+#include "files/memo_path.h"
 #include "files/native_names.h"
 #include "files/utf8.h"
 #include "files/wide_path.h"
 
 namespace mivona {
+
+const char16_t kPathSeparator = u'\\';
 
 std::string PathToNative(const std::u16string& path) { return EncodeUtf8(path); }
 

@@ -12,6 +12,7 @@
 #include "files/file_io.h"
 #include "files/file_system.h"
 #include "files/native_names.h"
+#include "files/recovery_journal.h"
 #include "files/save_lock.h"
 #include "test_support.h"
 
@@ -205,6 +206,24 @@ TEST(SaveLock, TheLockFileNamesThisUserMachineAndProcess) {
   EXPECT_FALSE(second.TryAcquire());
   lock.Release();
   EXPECT_TRUE(second.TryAcquire());
+}
+
+// The journal is out of sight as Windows hides files, written anew or not,
+// and held by one copy at a time.
+TEST(RecoveryJournal, IsHiddenAndHeldByOneCopy) {
+  TempFolder dir;
+  const std::string path = dir / kJournalFileName;
+  auto journal = RecoveryJournal::Open(path);
+  ASSERT_TRUE(journal);
+  EXPECT_TRUE(InfoOf(path).dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
+  MemoPad pad;
+  pad.memo.Set(u"折り返し");
+  ASSERT_TRUE(journal->Describe(pad));
+  EXPECT_TRUE(InfoOf(path).dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) << "written anew";
+  EXPECT_EQ(ParseJournal(ReadBytes(path)).memo, u"折り返し");
+  RecoveryJournal::Refusal refusal{};
+  EXPECT_FALSE(RecoveryJournal::Open(path, &refusal));
+  EXPECT_EQ(refusal, RecoveryJournal::Refusal::kHeldElsewhere);
 }
 
 }  // namespace
