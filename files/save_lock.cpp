@@ -28,9 +28,29 @@ std::chrono::system_clock::time_point ModifiedAt(const struct stat& st) {
           std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
 }
 
+// Whether two names show one lock file: by what the file holds, not by its
+// inode number, which a file server's client may give each name of one
+// file apart (sshfs does; SFTP sends none).
 bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+  return a.st_dev == b.st_dev && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The owner a lock file names, read through the name path; none when no
+// regular file opens under it. st is the file read.
+std::optional<std::string> ReadOwner(const std::string& path, struct stat& st) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  char buffer[kLongestOwnerText];
+  const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Whether path still names the lock file seen, with the owner read then.
+bool StillTheLock(const std::string& path, const struct stat& seen, const std::string& owner) {
+  struct stat now {};
+  const std::optional<std::string> text = ReadOwner(path, now);
+  return text && *text == owner && SameFile(now, seen);
 }
 
 // The value of the line "key value" in a lock file's text.
@@ -108,15 +128,14 @@ bool SaveLock::IsStale(const struct stat& st, const std::string& owner) {
 // none is and then written.
 SaveLock::Attempt SaveLock::Make() {
   const std::string owner = OwnerText();
-  struct stat st {};
   if (std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path_)) {
-    const bool written = WriteAll(temp->fd.get(), owner.data(), owner.size()) &&
-                         ::fchmod(temp->fd.get(), 0644) == 0 && ::fstat(temp->fd.get(), &st) == 0;
+    const bool written =
+        WriteAll(temp->fd.get(), owner.data(), owner.size()) && ::fchmod(temp->fd.get(), 0644) == 0;
     const int linked = written ? ::link(temp->path.c_str(), lockPath_.c_str()) : -1;
     const int error = errno;
     ::unlink(temp->path.c_str());
     if (linked == 0) {
-      made_ = {st.st_dev, st.st_ino};
+      madeOwner_ = owner;
       return Attempt::kTaken;
     }
     if (written && error == EEXIST) return Attempt::kHeld;
@@ -128,11 +147,11 @@ SaveLock::Attempt SaveLock::Make() {
     struct stat there {};
     return errno == EEXIST || ::lstat(lockPath_.c_str(), &there) == 0 ? Attempt::kHeld : Attempt::kNoLockHere;
   }
-  if (!WriteAll(made.get(), owner.data(), owner.size()) || ::fstat(made.get(), &st) != 0) {
+  if (!WriteAll(made.get(), owner.data(), owner.size())) {
     ::unlink(lockPath_.c_str());
     return Attempt::kNoLockHere;
   }
-  made_ = {st.st_dev, st.st_ino};
+  madeOwner_ = owner;
   return Attempt::kTaken;
 }
 
@@ -162,7 +181,7 @@ SaveLock::Attempt SaveLock::Once() {
   const std::string breaker = OwnNameBeside(path_, "break");
   if (::link(lockPath_.c_str(), breaker.c_str()) != 0) {
     if (errno == ENOENT) return Attempt::kAgain;
-    if (errno != EEXIST) return TakeOverByRename(seen);
+    if (errno != EEXIST) return TakeOverByRename(seen, owner);
     // Another copy is taking it over this moment, which takes it a moment.
     // The same name still there at the next attempt (it changed the file
     // when it was made, so another taker's would differ) was left by one
@@ -179,10 +198,8 @@ SaveLock::Attempt SaveLock::Once() {
     breakerSeen_ = left;
     return Attempt::kHeld;
   }
-  struct stat named {
-  }, still{};
-  const bool same = ::lstat(breaker.c_str(), &named) == 0 && SameFile(named, seen);
-  if (same && ::lstat(lockPath_.c_str(), &still) == 0 && SameFile(still, seen)) ::unlink(lockPath_.c_str());
+  const bool same = StillTheLock(breaker, seen, owner);
+  if (same && StillTheLock(lockPath_, seen, owner)) ::unlink(lockPath_.c_str());
   ::unlink(breaker.c_str());
   return same ? Attempt::kAgain : Attempt::kHeld;
 }
@@ -190,11 +207,10 @@ SaveLock::Attempt SaveLock::Once() {
 // Where the file system makes no second name of a file: the stale lock is
 // moved aside, and only the copy that moved the very file it read removes
 // it; one that moved a lock made in the meantime puts it back.
-SaveLock::Attempt SaveLock::TakeOverByRename(const struct stat& seen) {
+SaveLock::Attempt SaveLock::TakeOverByRename(const struct stat& seen, const std::string& owner) {
   const std::string aside = OwnNameBeside(path_, "~" + RandomNamePart().substr(0, 5));
   if (!RenameNoReplace(lockPath_, aside)) return errno == ENOENT ? Attempt::kAgain : Attempt::kHeld;
-  struct stat moved {};
-  if (::lstat(aside.c_str(), &moved) == 0 && SameFile(moved, seen)) {
+  if (StillTheLock(aside, seen, owner)) {
     ::unlink(aside.c_str());
     return Attempt::kAgain;
   }
@@ -230,11 +246,10 @@ bool SaveLock::Acquire() {
 void SaveLock::Release() {
   if (!held_) return;
   held_ = false;
-  if (!made_) return;
+  if (!madeOwner_) return;
   struct stat st {};
-  if (::lstat(lockPath_.c_str(), &st) == 0 && st.st_dev == made_->first && st.st_ino == made_->second)
-    ::unlink(lockPath_.c_str());
-  made_.reset();
+  if (ReadOwner(lockPath_, st) == madeOwner_) ::unlink(lockPath_.c_str());
+  madeOwner_.reset();
 }
 
 }  // namespace mivona

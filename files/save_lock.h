@@ -69,7 +69,7 @@ class SaveLock {
   enum class Attempt { kTaken, kHeld, kAgain, kNoLockHere };
   Attempt Make();
   Attempt Once();
-  Attempt TakeOverByRename(const struct stat& seen);
+  Attempt TakeOverByRename(const struct stat& seen, const std::string& owner);
   bool IsStale(const struct stat& st, const std::string& owner);
   std::string OwnerText();
 
@@ -77,8 +77,9 @@ class SaveLock {
   std::string lockPath_;
   LockSurroundings& surroundings_;
   bool held_ = false;
-  // The lock file this lock made, so that release removes that one only.
-  std::optional<std::pair<dev_t, ino_t>> made_;
+  // The owner written into the lock file this lock made, so that release
+  // removes that one only: no other copy writes the same process and host.
+  std::optional<std::string> madeOwner_;
   // The takeover's second name as the last attempt found it.
   std::optional<struct stat> breakerSeen_;
 };
