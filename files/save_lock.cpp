@@ -28,9 +28,29 @@ std::chrono::system_clock::time_point ModifiedAt(const struct stat& st) {
           std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
 }
 
+// Whether two names show one lock file: by what the file holds, not by its
+// inode number, which a file server's client may give each name of one
+// file apart (sshfs does; SFTP sends none).
 bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+  return a.st_dev == b.st_dev && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The owner a lock file names, read through the name path; none when no
+// regular file opens under it. st is the file read.
+std::optional<std::string> ReadOwner(const std::string& path, struct stat& st) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  char buffer[kLongestOwnerText];
+  const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Whether path still names the lock file seen, with the owner read then.
+bool StillTheLock(const std::string& path, const struct stat& seen, const std::string& owner) {
+  struct stat now {};
+  const std::optional<std::string> text = ReadOwner(path, now);
+  return text && *text == owner && SameFile(now, seen);
 }
 
 // The value of the line "key value" in a lock file's text.
@@ -108,16 +128,14 @@ bool SaveLock::IsStale(const struct stat& st, const std::string& owner) {
 // none is and then written.
 SaveLock::Attempt SaveLock::Make() {
   const std::string owner = OwnerText();
-  struct stat st {};
   if (std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path_)) {
-    const bool written = WriteAll(temp->fd.get(), owner.data(), owner.size()) &&
-                         ::fchmod(temp->fd.get(), 0644) == 0 && ::fstat(temp->fd.get(), &st) == 0;
+    const bool written =
+        WriteAll(temp->fd.get(), owner.data(), owner.size()) && ::fchmod(temp->fd.get(), 0644) == 0;
     const int linked = written ? ::link(temp->path.c_str(), lockPath_.c_str()) : -1;
     const int error = errno;
     ::unlink(temp->path.c_str());
     if (linked == 0) {
-      made_ = {st.st_dev, st.st_ino};
-      owner_ = owner;
+      madeOwner_ = owner;
       renewed_ = surroundings_.Now();
       return Attempt::kTaken;
     }
@@ -130,12 +148,11 @@ SaveLock::Attempt SaveLock::Make() {
     struct stat there {};
     return errno == EEXIST || ::lstat(lockPath_.c_str(), &there) == 0 ? Attempt::kHeld : Attempt::kNoLockHere;
   }
-  if (!WriteAll(made.get(), owner.data(), owner.size()) || ::fstat(made.get(), &st) != 0) {
+  if (!WriteAll(made.get(), owner.data(), owner.size())) {
     ::unlink(lockPath_.c_str());
     return Attempt::kNoLockHere;
   }
-  made_ = {st.st_dev, st.st_ino};
-  owner_ = owner;
+  madeOwner_ = owner;
   renewed_ = surroundings_.Now();
   return Attempt::kTaken;
 }
@@ -166,7 +183,7 @@ SaveLock::Attempt SaveLock::Once() {
   const std::string breaker = OwnNameBeside(path_, "break");
   if (::link(lockPath_.c_str(), breaker.c_str()) != 0) {
     if (errno == ENOENT) return Attempt::kAgain;
-    if (errno != EEXIST) return TakeOverByRename(seen);
+    if (errno != EEXIST) return TakeOverByRename(seen, owner);
     // Another copy is taking it over this moment, which takes it a moment.
     // The same name still there at the next attempt (it changed the file
     // when it was made, so another taker's would differ) was left by one
@@ -183,10 +200,8 @@ SaveLock::Attempt SaveLock::Once() {
     breakerSeen_ = left;
     return Attempt::kHeld;
   }
-  struct stat named {
-  }, still{};
-  const bool same = ::lstat(breaker.c_str(), &named) == 0 && SameFile(named, seen);
-  if (same && ::lstat(lockPath_.c_str(), &still) == 0 && SameFile(still, seen)) ::unlink(lockPath_.c_str());
+  const bool same = StillTheLock(breaker, seen, owner);
+  if (same && StillTheLock(lockPath_, seen, owner)) ::unlink(lockPath_.c_str());
   ::unlink(breaker.c_str());
   return same ? Attempt::kAgain : Attempt::kHeld;
 }
@@ -194,13 +209,12 @@ SaveLock::Attempt SaveLock::Once() {
 // Where the file system makes no second name of a file: the stale lock is
 // moved aside, and only the copy that moved the very file it read removes
 // it; one that moved a lock made in the meantime puts it back.
-SaveLock::Attempt SaveLock::TakeOverByRename(const struct stat& seen) {
+SaveLock::Attempt SaveLock::TakeOverByRename(const struct stat& seen, const std::string& owner) {
   std::string tail = "~";
   tail.append(RandomNamePart(), 0, 5);
   const std::string aside = OwnNameBeside(path_, tail);
   if (!RenameNoReplace(lockPath_, aside)) return errno == ENOENT ? Attempt::kAgain : Attempt::kHeld;
-  struct stat moved {};
-  if (::lstat(aside.c_str(), &moved) == 0 && SameFile(moved, seen)) {
+  if (StillTheLock(aside, seen, owner)) {
     ::unlink(aside.c_str());
     return Attempt::kAgain;
   }
@@ -235,40 +249,33 @@ bool SaveLock::Acquire() {
 
 bool SaveLock::Renew() {
   if (!held_) return false;
-  if (!made_) return true;
+  if (!madeOwner_) return true;
   const auto now = surroundings_.Now();
   if (now - renewed_ < kRenewEvery) return true;
-  // A lock file made by a copy that took this one over may have the same
-  // inode number again: its owner tells. What cannot be read now (a file
-  // server's moment) is asked again at the next renewal.
-  const auto lost = [this] {
-    held_ = false;
-    made_.reset();
-    return false;
-  };
-  Fd fd(::open(lockPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.valid()) return errno == ENOENT || errno == ELOOP ? lost() : true;
-  std::string there(kLongestOwnerText, '\0');
-  const ssize_t n = ::read(fd.get(), there.data(), there.size());
+  // A copy that took this lock over wrote its own owner into the lock file
+  // (file servers need not keep a file's inode number, so the owner tells).
+  // What cannot be read now (a file server's moment) is asked again at the
+  // next renewal.
   struct stat st {};
-  if (n < 0 || ::fstat(fd.get(), &st) != 0) return true;
-  if (st.st_dev != made_->first || st.st_ino != made_->second ||
-      there.compare(0, static_cast<std::size_t>(n), owner_) != 0 ||
-      static_cast<std::size_t>(n) != owner_.size())
-    return lost();
+  const std::optional<std::string> there = ReadOwner(lockPath_, st);
+  const bool gone = !there && (::lstat(lockPath_.c_str(), &st) != 0 ? errno == ENOENT : !S_ISREG(st.st_mode));
+  if (gone || (there && *there != *madeOwner_)) {
+    held_ = false;
+    madeOwner_.reset();
+    return false;
+  }
   // The file system's own time, as a copy elsewhere reads it.
-  if (::utimensat(AT_FDCWD, lockPath_.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0) renewed_ = now;
+  if (there && ::utimensat(AT_FDCWD, lockPath_.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0) renewed_ = now;
   return true;
 }
 
 void SaveLock::Release() {
   if (!held_) return;
   held_ = false;
-  if (!made_) return;
+  if (!madeOwner_) return;
   struct stat st {};
-  if (::lstat(lockPath_.c_str(), &st) == 0 && st.st_dev == made_->first && st.st_ino == made_->second)
-    ::unlink(lockPath_.c_str());
-  made_.reset();
+  if (ReadOwner(lockPath_, st) == madeOwner_) ::unlink(lockPath_.c_str());
+  madeOwner_.reset();
 }
 
 }  // namespace mivona
