@@ -45,7 +45,8 @@ for _ in $(seq 600); do
   kill -0 $! 2>/dev/null || { cat "$work/err" >&2; echo "the program ended before showing its window" >&2; exit 1; }
   sleep 0.2
 done
-grep '^shown' "$work/out" || { cat "$work/err" >&2; echo "the program showed no window" >&2; exit 1; }
+grep -q '^shown' "$work/out" || { cat "$work/err" >&2; echo "the program showed no window" >&2; exit 1; }
+tr -d '\r' <"$work/out"
 # Japanese Windows' code page, the memo's face found (not a fallback), and the
 # toolkit's Japanese texts found beside the program.
 tr -d '\r' <"$work/out" | grep -q '^shown acp=932 family=ＭＳ Ｐゴシック pt=9 locale=ja_JP qtbase_ja=1$' || {
