@@ -26,7 +26,7 @@
 #include "files/history_file.h"
 #include "files/start_and_exit.h"
 #include "files/utf8.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 using namespace mivona;
 

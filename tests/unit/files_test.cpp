@@ -27,7 +27,7 @@
 #include "files/save_lock.h"
 #include "files/start_and_exit.h"
 #include "files/utf8.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace mivona {
 namespace {

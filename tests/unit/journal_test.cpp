@@ -23,7 +23,7 @@
 #include "files/save_lock.h"
 #include "files/session.h"
 #include "files/start_and_exit.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace mivona {
 namespace {

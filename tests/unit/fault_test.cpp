@@ -24,7 +24,7 @@
 #include "files/history_file.h"
 #include "files/memo_file.h"
 #include "files/save_lock.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace mivona {
 namespace {
