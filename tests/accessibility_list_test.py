@@ -56,7 +56,7 @@ def highlight(lst, name):
             return
         count = len(announced)
         key("Down")
-        d.wait_for(f"an entry to be highlighted after {announced[count - 1:]}", lambda: len(announced) > count)
+        d.wait_for("the highlight to move down", lambda: len(announced) > count)
     if announced[-1] != name:
         raise d.Failure(f"the highlight never reached {name!r}: heard {announced}")
 
