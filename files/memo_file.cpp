@@ -15,9 +15,8 @@
 namespace mivona {
 namespace {
 
-// Windows, where the memo files live, takes no control character in a file
-// name; here a path pasted into the single-line path field with its line
-// ends would make a file named with them.
+// No memo is saved under a name with a control character: a path pasted
+// with its line ends would otherwise name a file with them.
 bool HasControlCharacter(const std::u16string& path) {
   return std::any_of(path.begin(), path.end(), [](char16_t c) { return c < 0x20; });
 }
