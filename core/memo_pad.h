@@ -96,8 +96,9 @@ struct UndoableRemoval {
 };
 
 // What tells whether a file changed since it was last read or written: which
-// file it is, its size and its modification time. A file that is not there
-// has the stamp of no file.
+// file it is, its size and its modification time, and where that time is in
+// whole seconds a hash of its content (files/file_stamp.h). A file that is
+// not there has the stamp of no file.
 struct FileStamp {
   bool exists = false;
   std::uint64_t device = 0;
@@ -105,6 +106,7 @@ struct FileStamp {
   std::uint64_t size = 0;
   std::int64_t modifiedSeconds = 0;
   std::int64_t modifiedNanoseconds = 0;
+  std::uint64_t contentHash = 0;
   bool operator==(const FileStamp&) const = default;
 };
 

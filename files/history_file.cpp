@@ -5,6 +5,7 @@
 #include "core/slot_commands.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
+#include "files/file_stamp.h"
 
 namespace mivona {
 
@@ -82,18 +83,25 @@ HistoryLoad ReadHistoryLists(const std::string& path, HistoryLists& read, FileSt
     read[slot].AddEntry(entry);
   });
   // The stamp is that of the file the entries come from.
+  ContentHash hash;
   const ReadStatus filled = ReadRegularFileInPieces(
-      path, [](std::size_t) {}, [&](std::string_view piece) { fill.Feed(piece); }, &stamp);
+      path, [](std::size_t) {},
+      [&](std::string_view piece) {
+        hash.Feed(piece);
+        fill.Feed(piece);
+      },
+      &stamp);
   if (filled == ReadStatus::kMissing) return HistoryLoad::kMissing;
   if (filled != ReadStatus::kOk) return HistoryLoad::kUnreadable;
   fill.Finish();
+  stamp = WithContent(stamp, hash.value());
   return HistoryLoad::kLoaded;
 }
 
 // The bytes to write: the pad's lists, or, when another copy wrote the file
 // since this run read it, what the file holds now with this run's changes.
 std::optional<std::string> BytesToSave(const MemoPad& pad, const std::string& path) {
-  if (!pad.historyFileStamp || *pad.historyFileStamp == StampOf(path)) return FormatPhraseHistory(pad);
+  if (!pad.historyFileStamp || Unchanged(*pad.historyFileStamp, path)) return FormatPhraseHistory(pad);
   HistoryLists merged;
   FileStamp stamp;
   switch (ReadHistoryLists(path, merged, stamp)) {
@@ -134,7 +142,7 @@ bool SavePhraseHistory(MemoPad& pad, const std::string& path, LockSurroundings& 
   if (!lock.Acquire()) return false;
   const std::optional<std::string> bytes = BytesToSave(pad, path);
   if (!bytes || !SaveFile(path, *bytes)) return false;
-  if (pad.historyFileStamp) pad.historyFileStamp = StampOf(path);
+  if (pad.historyFileStamp) pad.historyFileStamp = StampWithContent(path);
   // Writing walks every list by selecting its entries in turn. A failed
   // save walks nothing, so the fields keep what the user typed.
   for (auto& slot : pad.slots)

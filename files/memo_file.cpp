@@ -7,6 +7,7 @@
 #include "core/write_lock.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
+#include "files/file_stamp.h"
 #include "files/memo_path.h"
 #include "files/native_names.h"
 #include "files/save_lock.h"
@@ -14,9 +15,8 @@
 namespace mivona {
 namespace {
 
-// Windows, where the memo files live, takes no control character in a file
-// name; here a path pasted into the single-line path field with its line
-// ends would make a file named with them.
+// No memo is saved under a name with a control character: a path pasted
+// with its line ends would otherwise name a file with them.
 bool HasControlCharacter(const std::u16string& path) {
   return std::any_of(path.begin(), path.end(), [](char16_t c) { return c < 0x20; });
 }
@@ -47,7 +47,9 @@ void OpenMemoFile(MemoPad& pad, Dialogs& dialogs) {
     if (read.status == ReadStatus::kOk) {
       pad.memo.Set(MemoFromFileBytes(read.bytes));
       pad.memo.MarkSaved();
-      pad.memoFileStamps[pad.memoPath] = read.stamp;
+      ContentHash hash;
+      hash.Feed(read.bytes);
+      pad.memoFileStamps[pad.memoPath] = WithContent(read.stamp, hash.value());
       return;
     }
   } catch (const std::exception&) {
@@ -70,14 +72,13 @@ void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser, LockSurr
       if (lock.Acquire()) {
         // Someone else wrote the file since this run opened or saved it.
         const auto known = pad.memoFileStamps.find(pad.memoPath);
-        const FileStamp now = StampOf(path);
-        if (known != pad.memoFileStamps.end() && now.exists && known->second != now &&
+        if (known != pad.memoFileStamps.end() && StampOf(path).exists && !Unchanged(known->second, path) &&
             !Confirm(
                 dialogs,
                 u"このファイルは開いた後で他の人またはプログラムによって変更されています。上書きしますか？"))
           return;
         saved = SaveFile(path, MemoToFileBytes(pad.memo.Text()));
-        if (saved) pad.memoFileStamps[pad.memoPath] = StampOf(path);
+        if (saved) pad.memoFileStamps[pad.memoPath] = StampWithContent(path);
       }
     }
   } catch (const std::exception&) {

@@ -23,8 +23,31 @@ std::chrono::system_clock::time_point ModifiedAt(const FileInfo& file) {
           std::chrono::nanoseconds(file.modifiedNs)));
 }
 
+// Whether two names show one lock file: by what the file holds, not by its
+// inode number, which a file server's client may give each name of one
+// file apart (sshfs does; SFTP sends none).
 bool SameFile(const FileInfo& a, const FileInfo& b) {
-  return a.device == b.device && a.inode == b.inode && a.modifiedNs == b.modifiedNs;
+  return a.device == b.device && a.size == b.size && a.modifiedNs == b.modifiedNs;
+}
+
+// The owner a lock file names, read through the name path; none when no
+// regular file opens under it. file is the file read.
+std::optional<std::string> ReadOwner(const std::string& path, FileInfo& file) {
+  Fd fd;
+  if (OpenForReading(path, fd) != Outcome::kDone) return std::nullopt;
+  const std::optional<FileInfo> read = InfoOf(fd);
+  if (!read || !read->regular) return std::nullopt;
+  file = *read;
+  char buffer[kLongestOwnerText];
+  const long n = ReadSome(fd, buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Whether path still names the lock file seen, with the owner read then.
+bool StillTheLock(const std::string& path, const FileInfo& seen, const std::string& owner) {
+  FileInfo now;
+  const std::optional<std::string> text = ReadOwner(path, now);
+  return text && *text == owner && SameFile(now, seen);
 }
 
 // The value of the line "key value" in a lock file's text.
@@ -91,16 +114,13 @@ bool SaveLock::IsStale(const FileInfo& file, const std::string& owner) {
 // none is and then written.
 SaveLock::Attempt SaveLock::Make() {
   const std::string owner = OwnerText();
-  std::optional<FileInfo> made;
   if (std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path_)) {
-    const bool written = WriteAll(temp->fd, owner.data(), owner.size()) && MakeReadableByAll(temp->fd) &&
-                         (made = InfoOf(temp->fd)).has_value();
+    const bool written = WriteAll(temp->fd, owner.data(), owner.size()) && MakeReadableByAll(temp->fd);
     const Outcome linked = written ? MakeHardLink(temp->path, lockPath_) : Outcome::kFailed;
     temp->fd.Close();
     RemoveFile(temp->path);
     if (linked == Outcome::kDone) {
-      made_ = {made->device, made->inode};
-      owner_ = owner;
+      madeOwner_ = owner;
       renewed_ = surroundings_.Now();
       return Attempt::kTaken;
     }
@@ -113,13 +133,12 @@ SaveLock::Attempt SaveLock::Make() {
     const std::optional<FileInfo> there = LookAt(lockPath_);
     return created == Outcome::kExists || (there && there->exists) ? Attempt::kHeld : Attempt::kNoLockHere;
   }
-  if (!WriteAll(fd, owner.data(), owner.size()) || !(made = InfoOf(fd))) {
+  if (!WriteAll(fd, owner.data(), owner.size())) {
     fd.Close();
     RemoveFile(lockPath_);
     return Attempt::kNoLockHere;
   }
-  made_ = {made->device, made->inode};
-  owner_ = owner;
+  madeOwner_ = owner;
   renewed_ = surroundings_.Now();
   return Attempt::kTaken;
 }
@@ -152,7 +171,7 @@ SaveLock::Attempt SaveLock::Once() {
   const std::string breaker = OwnNameBeside(path_, "break");
   if (const Outcome linked = MakeHardLink(lockPath_, breaker); linked != Outcome::kDone) {
     if (linked == Outcome::kMissing) return Attempt::kAgain;
-    if (linked != Outcome::kExists) return TakeOverByRename(*seen);
+    if (linked != Outcome::kExists) return TakeOverByRename(*seen, owner);
     // Another copy is taking it over this moment, which takes it a moment.
     // The same name still there at the next attempt (it changed the file
     // when it was made, so another taker's would differ) was left by one
@@ -167,12 +186,8 @@ SaveLock::Attempt SaveLock::Once() {
     breakerSeen_ = *left;
     return Attempt::kHeld;
   }
-  const std::optional<FileInfo> named = LookAt(breaker);
-  const bool same = named && named->exists && SameFile(*named, *seen);
-  if (same) {
-    const std::optional<FileInfo> still = LookAt(lockPath_);
-    if (still && still->exists && SameFile(*still, *seen)) RemoveFile(lockPath_);
-  }
+  const bool same = StillTheLock(breaker, *seen, owner);
+  if (same && StillTheLock(lockPath_, *seen, owner)) RemoveFile(lockPath_);
   RemoveFile(breaker);
   return same ? Attempt::kAgain : Attempt::kHeld;
 }
@@ -180,14 +195,13 @@ SaveLock::Attempt SaveLock::Once() {
 // Where the file system makes no second name of a file: the stale lock is
 // moved aside, and only the copy that moved the very file it read removes
 // it; one that moved a lock made in the meantime puts it back.
-SaveLock::Attempt SaveLock::TakeOverByRename(const FileInfo& seen) {
+SaveLock::Attempt SaveLock::TakeOverByRename(const FileInfo& seen, const std::string& owner) {
   std::string tail = "~";
   tail.append(RandomNamePart(), 0, 5);
   const std::string aside = OwnNameBeside(path_, tail);
   if (const Outcome moved = RenameNoReplace(lockPath_, aside); moved != Outcome::kDone)
     return moved == Outcome::kMissing ? Attempt::kAgain : Attempt::kHeld;
-  const std::optional<FileInfo> moved = LookAt(aside);
-  if (moved && moved->exists && SameFile(*moved, seen)) {
+  if (StillTheLock(aside, seen, owner)) {
     RemoveFile(aside);
     return Attempt::kAgain;
   }
@@ -222,42 +236,34 @@ bool SaveLock::Acquire() {
 
 bool SaveLock::Renew() {
   if (!held_) return false;
-  if (!made_) return true;
+  if (!madeOwner_) return true;
   const auto now = surroundings_.Now();
   if (now - renewed_ < kRenewEvery) return true;
-  // A lock file made by a copy that took this one over may have the same
-  // inode number again: its owner tells. What cannot be read now (a file
-  // server's moment) is asked again at the next renewal.
-  const auto lost = [this] {
+  // A copy that took this lock over wrote its own owner into the lock file
+  // (file servers need not keep a file's inode number, so the owner tells).
+  // What cannot be read now (a file server's moment) is asked again at the
+  // next renewal.
+  FileInfo read;
+  const std::optional<std::string> there = ReadOwner(lockPath_, read);
+  const std::optional<FileInfo> named = there ? std::nullopt : LookAt(lockPath_);
+  const bool gone = !there && named && (!named->exists || !named->regular);
+  if (gone || (there && *there != *madeOwner_)) {
     held_ = false;
-    made_.reset();
+    madeOwner_.reset();
     return false;
-  };
-  Fd fd;
-  if (const Outcome opened = OpenForReading(lockPath_, fd); opened != Outcome::kDone)
-    return opened == Outcome::kMissing || opened == Outcome::kLink ? lost() : true;
-  std::string there(kLongestOwnerText, '\0');
-  const long n = ReadSome(fd, there.data(), there.size());
-  const std::optional<FileInfo> file = InfoOf(fd);
-  if (n < 0 || !file) return true;
-  if (file->device != made_->first || file->inode != made_->second ||
-      there.compare(0, static_cast<std::size_t>(n), owner_) != 0 ||
-      static_cast<std::size_t>(n) != owner_.size())
-    return lost();
-  fd.Close();
+  }
   // The file system's own time, as a copy elsewhere reads it.
-  if (Touch(lockPath_)) renewed_ = now;
+  if (there && Touch(lockPath_)) renewed_ = now;
   return true;
 }
 
 void SaveLock::Release() {
   if (!held_) return;
   held_ = false;
-  if (!made_) return;
-  const std::optional<FileInfo> there = LookAt(lockPath_);
-  if (there && there->exists && there->device == made_->first && there->inode == made_->second)
-    RemoveFile(lockPath_);
-  made_.reset();
+  if (!madeOwner_) return;
+  FileInfo read;
+  if (ReadOwner(lockPath_, read) == madeOwner_) RemoveFile(lockPath_);
+  madeOwner_.reset();
 }
 
 }  // namespace mivona

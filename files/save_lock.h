@@ -75,7 +75,7 @@ class SaveLock {
   enum class Attempt { kTaken, kHeld, kAgain, kNoLockHere };
   Attempt Make();
   Attempt Once();
-  Attempt TakeOverByRename(const FileInfo& seen);
+  Attempt TakeOverByRename(const FileInfo& seen, const std::string& owner);
   bool IsStale(const FileInfo& file, const std::string& owner);
   std::string OwnerText();
 
@@ -83,9 +83,10 @@ class SaveLock {
   std::string lockPath_;
   LockSurroundings& surroundings_;
   bool held_ = false;
-  // The lock file this lock made, so that release removes that one only.
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> made_;
-  std::string owner_;  // what the lock file this lock made says
+  // The owner written into the lock file this lock made, so that release
+  // removes that one only and a renewal sees another copy's takeover: no
+  // other copy writes the same process, host and time.
+  std::optional<std::string> madeOwner_;
   std::chrono::system_clock::time_point renewed_;
   // The takeover's second name as the last attempt found it.
   std::optional<FileInfo> breakerSeen_;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
@@ -31,6 +32,8 @@ int main(int argc, char* argv[]) {
     std::printf("shown acp=%u family=%s pt=%d locale=%s qtbase_ja=%d\n", GetACP(),
                 used.family().toUtf8().constData(), used.pointSize(), QLocale().name().toUtf8().constData(),
                 translated ? 1 : 0);
+    // The program prints: Qt's Windows print support must load and answer.
+    std::printf("printers=%lld\n", static_cast<long long>(QPrinterInfo::availablePrinterNames().size()));
     std::fflush(stdout);
   });
   return app.exec();

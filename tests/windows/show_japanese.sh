@@ -2,7 +2,8 @@
 # Shows the Windows Qt check program under Wine on a private Xvfb, in a new
 # Japanese prefix, and takes a screenshot of it.
 #   tests/windows/show_japanese.sh PROGRAM.exe SCREENSHOT.png [DLL-FOLDER]...
-# Prints the program's own line (code page, font, translation); exits 77
+# Prints the program's own line (code page, font, translation) and fails
+# unless it is a Japanese Windows' and the memo's face; exits 77
 # with one line where Xvfb or Wine cannot start.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -44,7 +45,14 @@ for _ in $(seq 600); do
   kill -0 $! 2>/dev/null || { cat "$work/err" >&2; echo "the program ended before showing its window" >&2; exit 1; }
   sleep 0.2
 done
-grep '^shown' "$work/out" || { cat "$work/err" >&2; echo "the program showed no window" >&2; exit 1; }
+grep -q '^shown' "$work/out" || { cat "$work/err" >&2; echo "the program showed no window" >&2; exit 1; }
+tr -d '\r' <"$work/out"
+# Japanese Windows' code page, the memo's face found (not a fallback), and the
+# toolkit's Japanese texts found beside the program.
+tr -d '\r' <"$work/out" | grep -q '^shown acp=932 family=ＭＳ Ｐゴシック pt=9 locale=ja_JP qtbase_ja=1$' || {
+  echo "the program did not run as on a Japanese Windows" >&2
+  exit 1
+}
 # Let the window be drawn once before the picture.
 sleep 2
 xwd -root -silent | convert xwd:- "$shot"

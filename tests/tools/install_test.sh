@@ -5,7 +5,7 @@
 # metadata, and lintian.
 set -euo pipefail
 build="$1"
-source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 for tool in lintian appstreamcli dpkg-shlibdeps desktop-file-validate; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed (./scripts/setup package)"; exit 77; }
 done

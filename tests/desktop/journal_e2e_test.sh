@@ -19,73 +19,10 @@ export QT_QPA_PLATFORM=xcb
 cd "$work/folder"
 printf '\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n' >Mivona.dat  # 田中 in the first section
 journal=.Mivona.journal
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-# Starts a copy of the program; sets app (its pid) and win, X, Y, menu.
-start() {
-  # A background job starts with SIGINT ignored, which the program keeps so.
-  env --default-signal=INT "$program" >>"$work/program.log" 2>&1 &
-  app=$!
-  started+=("$app")
-  local before="${1:-}"
-  win=""
-  for _ in $(seq 100); do
-    win=$(xdotool search --onlyvisible --name '^Mivona$' 2>/dev/null | grep -vx "${before:-none}" | head -1 || true)
-    [[ -n "$win" ]] && break
-    sleep 0.1
-  done
-  [[ -n "$win" ]] || fail "no main window"
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  menu=$((HEIGHT - 428))
-}
-click() {
-  xdotool mousemove $((X + $1)) $((Y + menu + $2)) click 1
-  sleep 0.3
-}
-# The question box titled "Mivona ", if one comes within a few seconds.
-question() {
-  local box
-  for _ in $(seq "${1:-40}"); do
-    box=$(xdotool search --onlyvisible --name '^Mivona $' 2>/dev/null | head -1 || true)
-    [[ -n "$box" ]] && { echo "$box"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-answer() {  # $1: y or n
-  local box
-  box=$(question) || fail "no question to answer"
-  xdotool windowfocus --sync "$box" key "$1"
-  sleep 0.5
-}
-ended() { timeout "${2:-20}" tail --pid="$1" -f /dev/null; }
-add_message() {  # $1: the caller
-  click 536 74
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$1"
-  click 460 404
-  answer y
-}
-save_memo() {  # $1: the file
-  click 68 404  # btnFileEnable
-  click 264 377
-  xdotool key ctrl+a
-  xdotool type --delay 10 "$1"
-  click 68 372
-  answer y
-}
-confirmed_exit() {
-  click 572 404
-  answer y
-  ended "$app" || fail "the program did not end"
-}
 sep='--------------------'
 
 # 1. Killed after a message: the next start offers the memo; Yes gives it back.
-start
+start_program
 question 20 >/dev/null && fail "a question at a clean start"
 click 480 32  # chkSelect(0): no date, so that the message is known to the byte
 add_message Kato
@@ -94,14 +31,14 @@ ended "$app"
 [[ -s $journal ]] || fail "no journal after the kill"
 cp -p $journal "$work/left"
 for signal in TERM HUP INT; do
-  start
+  start_program
   question >/dev/null || fail "SIG$signal: the memo was not offered"
   kill -s "$signal" "$app"
   ended "$app" || fail "SIG$signal: the program did not end"
   cmp -s $journal "$work/left" || fail "SIG$signal under the question changed the journal"
 done
 echo "SIGTERM, SIGHUP, SIGINT under the question: the journal stays as it was"
-start
+start_program
 answer y
 save_memo "$work/folder/restored.txt"
 printf '%s\r\n%s\r\nKato\x82\xa9\x82\xe7\r\n%s\r\n\r\n' "$sep" "$sep" "$sep" | cmp -s - restored.txt || {
@@ -117,7 +54,7 @@ printf 'Kato\r\n\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n' | cmp -s - M
 echo "kill, restart, Yes: memo and phrase given back"
 
 # 2. A confirmed exit leaves nothing to offer.
-start
+start_program
 question 20 >/dev/null && fail "a question after a confirmed exit"
 # 3. A frame close with an unsaved memo offers it at the next start.
 click 300 150
@@ -125,11 +62,11 @@ xdotool type --delay 20 "unsaved memo"
 /usr/bin/python3 "$here/close_window.py" "$win"
 ended "$app" || fail "the frame close did not end the program"
 [[ -s $journal ]] || fail "no journal after a frame close with an unsaved memo"
-start
+start_program
 answer n
 kill -9 "$app"
 ended "$app"
-start
+start_program
 question 20 >/dev/null && fail "asked again after No"
 confirmed_exit
 echo "confirmed exit: no question; frame close: offered; No: not asked again"
@@ -137,7 +74,7 @@ echo "confirmed exit: no question; frame close: offered; No: not asked again"
 # 4. Two copies in one folder, each with a message and typing in its memo,
 # both killed: each kept a journal of its own, and the next start asks
 # twice; Yes to both gives both memos, the first, a line end, the second.
-start
+start_program
 first=$app
 firstwin=$win
 click 480 32 # no date: the memos are known to the byte
@@ -145,7 +82,7 @@ add_message Mori
 click 300 150
 xdotool key ctrl+End
 xdotool type --delay 20 "first copy"
-start "$firstwin"
+start_program "$firstwin"
 question 20 >/dev/null && fail "the second copy offered the first one's memo"
 click 480 32
 add_message Noda
@@ -157,7 +94,7 @@ sleep 2.5 # typing reaches the journal within two seconds
 kill -9 "$first" "$app"
 ended "$first"
 ended "$app"
-start
+start_program
 answer y
 answer y
 question 20 >/dev/null && fail "asked more than twice"
@@ -176,7 +113,7 @@ echo "two copies killed: both memos offered and given back, one after the other"
 # 5. Shift+Delete in an open list, then a kill: the next start removes the
 # entry again and the exit writes every other byte of the histories as it was.
 printf 'Sato\r\nSuzuki\r\n\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n\x93\xe0\x90\xfc5\r\n' >Mivona.dat
-start
+start_program
 question 20 >/dev/null && fail "a question at a start with nothing left"
 click 536 74  # cmbWho
 xdotool key F4
@@ -188,7 +125,7 @@ sleep 0.5
 grep -qa 'S.u.z.u.k.i' $journal || fail "the removal is not in the journal"
 kill -9 "$app"
 ended "$app"
-start
+start_program
 question 20 >/dev/null && fail "a question after a kill with no memo"
 confirmed_exit
 printf 'Sato\r\n\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n\x93\xe0\x90\xfc5\r\n' | cmp -s - Mivona.dat || {

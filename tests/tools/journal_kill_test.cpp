@@ -24,7 +24,7 @@
 #include "files/recovery_journal.h"
 #include "files/start_and_exit.h"
 #include "journal_kill_state.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace mivona {
 namespace {

@@ -19,9 +19,9 @@
 #include "files/recovery_journal.h"
 #include "files/save_lock.h"
 #include "files/start_and_exit.h"
-#include "journal_test_support.h"
-#include "test_support.h"
-#include "test_support_posix.h"
+#include "support/test_support.h"
+#include "support/test_support_posix.h"
+#include "unit/journal_test_support.h"
 
 namespace mivona {
 namespace {

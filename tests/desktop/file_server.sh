@@ -263,8 +263,11 @@ declare -A copy_app copy_win
 # window and remembers it as $2; it is then the copy in use.
 start_program_on() {
   local folder="$1" name="$2" others="" known nl=$'\n'
-  # One window id a line: grep takes each line as a pattern of its own.
-  for known in "${copy_win[@]}"; do others+="${others:+$nl}$known"; done
+  # The windows of the copies still running, one id a line: grep takes each
+  # line as a pattern of its own. An ended copy's window id may come again.
+  for known in "${!copy_win[@]}"; do
+    kill -0 "${copy_app[$known]}" 2>/dev/null && others+="${others:+$nl}${copy_win[$known]}"
+  done
   pushd "$folder" >/dev/null
   "$program" >>"$work/program.log" 2>&1 &
   app=$!

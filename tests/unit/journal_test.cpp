@@ -17,8 +17,8 @@
 #include "files/save_lock.h"
 #include "files/session.h"
 #include "files/start_and_exit.h"
-#include "journal_test_support.h"
-#include "test_support.h"
+#include "support/test_support.h"
+#include "unit/journal_test_support.h"
 
 namespace mivona {
 namespace {

@@ -127,7 +127,8 @@ fail() {
 # pid), win, X, Y and menu, the height of the menu bar above the 634 x 428
 # client area that click counts from.
 start_program() {
-  "$program" >>"$work/program.log" 2>&1 &
+  # A background job starts with SIGINT ignored, which the program keeps so.
+  env --default-signal=INT "$program" >>"$work/program.log" 2>&1 &
   app=$!
   started+=("$app")
   main_window_of_program "${1:-}"

@@ -41,7 +41,7 @@
 #include "files/utf8.h"
 #include "monkey_sandbox.h"
 #include "monkey_x11.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace mivona::monkey {
 namespace {

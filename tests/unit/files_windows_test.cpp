@@ -14,7 +14,7 @@
 #include "files/native_names.h"
 #include "files/recovery_journal.h"
 #include "files/save_lock.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace mivona {
 namespace {

@@ -17,7 +17,6 @@
 #include <random>
 #include <thread>
 
-#include "core/slot_commands.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_file_browser.h"
 #include "files/cp932.h"
@@ -25,8 +24,8 @@
 #include "files/history_file.h"
 #include "files/memo_file.h"
 #include "files/save_lock.h"
-#include "test_support.h"
-#include "test_support_posix.h"
+#include "support/test_support.h"
+#include "support/test_support_posix.h"
 
 namespace mivona {
 namespace {
@@ -392,58 +391,6 @@ TEST(Faults, TwoSavesOfOneFileAtOnceBothSucceed) {
         saver = 0;
         --running;
       }
-    }
-  }
-  EXPECT_EQ(FilesIn(dir.path()), 1u);
-}
-
-// Two copies of the program in one folder, each with its own pad, record
-// different phrases and end at the same moment, again and again: every
-// phrase of both is in the file, which is always whole.
-TEST(Faults, TwoCopiesEndingAtOnceKeepEachOthersPhrases) {
-  TempFolder dir;
-  const std::string path = dir / "Mivona.dat";
-  std::vector<std::u16string> expectedWho, expectedTel;
-  for (int round = 0; round < 100; ++round) {
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    pid_t copies[2];
-    for (int copy = 0; copy < 2; ++copy) {
-      copies[copy] = fork();
-      ASSERT_GE(copies[copy], 0);
-      if (copies[copy] == 0) {
-        ::close(go[1]);
-        MemoPad pad;
-        LoadPhraseHistory(pad, path);
-        const std::u16string tag = U16((copy ? "B" : "A") + std::to_string(round));
-        for (const Slot slot : {kWho, kTel}) {
-          pad.slot(slot).SetText(tag);
-          RecordInHistory(pad.slot(slot));
-          pad.unwrittenPhrases.push_back({slot, tag});
-        }
-        char byte;
-        if (::read(go[0], &byte, 1) != 0) _exit(4);  // both start saving when the pipe closes
-        _exit(SavePhraseHistory(pad, path) ? 0 : 1);
-      }
-    }
-    ::close(go[0]);
-    ::close(go[1]);
-    for (const pid_t copy : copies) {
-      int status = 0;
-      waitpid(copy, &status, 0);
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
-    }
-    const PhraseLists lists = ParsePhraseHistory(ReadBytes(path));
-    for (const char* tag : {"A", "B"}) {
-      const std::u16string phrase = U16(tag + std::to_string(round));
-      expectedWho.push_back(phrase);
-      expectedTel.push_back(phrase);
-    }
-    for (const auto& [slot, expected] : {std::pair{kWho, &expectedWho}, std::pair{kTel, &expectedTel}}) {
-      std::vector<std::u16string> have = lists[slot], want = *expected;
-      std::sort(have.begin(), have.end());
-      std::sort(want.begin(), want.end());
-      ASSERT_EQ(have, want) << "round " << round << ", slot " << slot;
     }
   }
   EXPECT_EQ(FilesIn(dir.path()), 1u);

@@ -11,8 +11,8 @@
 
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
-#include "qt_test_support.h"
-#include "test_support.h"
+#include "support/qt_test_support.h"
+#include "support/test_support.h"
 #include "ui/cups_printer.h"
 #include "ui/main_window.h"
 

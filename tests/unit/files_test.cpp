@@ -22,7 +22,7 @@
 #include "files/save_lock.h"
 #include "files/start_and_exit.h"
 #include "files/utf8.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace mivona {
 namespace {
@@ -613,6 +613,54 @@ TEST_F(MemoFileCommands, AFileChangedByAnotherSinceItWasOpenedOrSavedAsksBeforeI
     EXPECT_EQ(ReadBytes(path), c.left) << c.name;
     EXPECT_FALSE(std::filesystem::exists(SaveLock::LockPathOf(path))) << c.name;
   }
+}
+
+// A file server that keeps times in whole seconds and one inode number for
+// a name (sshfs): another desk's write of the same size in the same second
+// leaves identity, size and time as they were. The content tells: the
+// histories merge and the memo's save asks.
+void RewriteKeepingItsStamp(const std::string& path, const std::string& bytes) {
+  const std::filesystem::path file = testing::FromPathText(path);
+  const std::filesystem::file_time_type before = std::filesystem::last_write_time(file);
+  WriteBytes(path, bytes);  // the same file, written in place
+  std::filesystem::last_write_time(file, before);
+}
+
+void SetTimeInWholeSeconds(const std::string& path) {
+  std::filesystem::last_write_time(
+      testing::FromPathText(path),
+      std::chrono::file_clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{1'700'000'000}}));
+}
+
+TEST(WholeSecondTimes, AnotherDesksWriteOfTheSameSizeIsSeenByItsContent) {
+  TempFolder dir;
+  const testing::ScopedCurrentFolder inDir(dir.path());
+  WriteBytes("Mivona.dat", "Tanaka\r\nXX\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
+  SetTimeInWholeSeconds("Mivona.dat");
+  MemoPad pad;
+  ASSERT_EQ(LoadPhraseHistory(pad), HistoryLoad::kLoaded);
+  pad.slot(kWho).SetText(u"A1");
+  RecordInHistory(pad.slot(kWho));
+  pad.unwrittenPhrases.push_back({kWho, u"A1"});
+  RewriteKeepingItsStamp("Mivona.dat", "Tanaka\r\nB1\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
+  EndSession(pad, nullptr, [] {});
+  EXPECT_EQ(ParsePhraseHistory(ReadBytes("Mivona.dat")), (Lists{{{u"A1", u"Tanaka", u"B1"}}}));
+
+  WriteBytes("memo.txt", "first");
+  SetTimeInWholeSeconds("memo.txt");
+  pad.SetFilePathText(u"memo.txt");
+  testing::FakeDialogs dialogs(kYes);
+  testing::FakeFileBrowser browser;
+  OpenMemoFile(pad, dialogs);
+  RewriteKeepingItsStamp("memo.txt", "other");
+  pad.memo.Set(u"mine");
+  dialogs.shown.clear();
+  dialogs.SetNextAnswers({kYes, kNo});
+  SaveMemoFile(pad, dialogs, browser);
+  ASSERT_EQ(dialogs.shown.size(), 2u) << "the save did not ask";
+  EXPECT_EQ(dialogs.shown[1].text,
+            u"このファイルは開いた後で他の人またはプログラムによって変更されています。上書きしますか？");
+  EXPECT_EQ(ReadBytes("memo.txt"), "other");
 }
 
 TEST_F(MemoFileCommands, ActivatingAFileOpensItOnlyWhenUnlocked) {

@@ -9,7 +9,7 @@
 #include "core/memo_pad.h"
 #include "fakes/fake_dialogs.h"
 #include "files/recovery_journal.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace mivona::testing {
 

@@ -27,8 +27,8 @@
 #include "files/native_names.h"
 #include "files/save_lock.h"
 #include "files/utf8.h"
-#include "test_support.h"
-#include "test_support_posix.h"
+#include "support/test_support.h"
+#include "support/test_support_posix.h"
 
 namespace mivona {
 namespace {

@@ -1,0 +1,224 @@
+// The drive, folder and file lists and the memo files they open and save.
+
+#include "widgets/main_window_fixture.h"
+
+namespace mivona {
+namespace {
+
+TEST_F(MainWindowTest, FilesOpenAndSaveThroughTheLists) {
+  auto* files = Find<QListWidget>("objFileBox");
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(1)).center());
+  const QString bPath = QString::fromStdString(dir / "b.txt");
+  EXPECT_EQ(Find<QLineEdit>("txtFileName")->text(), bPath);
+
+  // Moving the selection with the keys counts as a click.
+  files->setFocus();
+  QTest::keyClick(files, Qt::Key_Up);
+  EXPECT_EQ(Find<QLineEdit>("txtFileName")->text(), QString::fromStdString(dir / "a.txt"));
+
+  // Locked: the second event only sets the path.
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(0)).center());
+  QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(0)).center());
+  EXPECT_EQ(pad.memoPath, FromQt(QString::fromStdString(dir / "a.txt")));
+  EXPECT_TRUE(dialogs.shown.empty());
+  Click("btnFileEnable");
+  QTest::keyClick(files, Qt::Key_Return);
+  EXPECT_EQ(MemoShown(), "a\n");
+
+  // Typing a path changes memoPath with each key; saving lists the new file.
+  auto* path = Find<QLineEdit>("txtFileName");
+  path->clear();
+  QTest::keyClicks(path, QString::fromStdString(dir / "new.txt"));
+  EXPECT_EQ(pad.memoPath, FromQt(QString::fromStdString(dir / "new.txt")));
+  Click("btnSave");
+  EXPECT_EQ(testing::ReadBytes(dir / "new.txt"), "a\r\n\r\n");
+  EXPECT_EQ(files->count(), 3);
+
+  // A failed open leaves the memo.
+  path->setText(QString::fromStdString(dir.path().string()));
+  Click("btnOpen");
+  EXPECT_EQ(MemoShown(), "a\n");
+  EXPECT_EQ(dialogs.shown.back().title, u"読み込みエラー");
+}
+
+// The names of a folder that are not shown by a hidden dot.
+std::set<std::string> VisibleNames(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string()[0] != '.') names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Names from a Windows archive keep their code page 932 bytes; others may
+// hold bytes that no encoding decodes. Each is listed, opens and saves back
+// to its own file.
+TEST_F(MainWindowTest, NamesInCodePage932OrOtherBytesAreListedOpenedAndSavedInPlace) {
+  const std::string folder = dir / "\x83\x74\x83\x48\x83\x8B\x83\x5F";  // フォルダ
+  std::filesystem::create_directory(folder);
+  testing::WriteBytes(folder + "/c.txt", "c\r\n");
+  testing::WriteBytes(dir / "\x83\x81\x83\x82.txt", "\x83\x81\x83\x82\r\n");  // メモ.txt holding メモ
+  testing::WriteBytes(dir / "x\xFF.txt", "bad\r\n");
+  auto* dirs = Find<QListWidget>("objDirBox");
+  auto* files = Find<QListWidget>("objFileBox");
+  auto* path = Find<QLineEdit>("txtFileName");
+  const QString shownDir = QString::fromStdString(dir.path().string());
+  // Choosing the shown folder again reads it anew.
+  dirs->setFocus();
+  QTest::keyClick(dirs, Qt::Key_Return);
+  Click("btnFileEnable");
+
+  const struct {
+    QString shown;
+    std::string bytes;
+    QString memo;
+    std::string saved;
+  } rows[] = {{"メモ.txt", dir / "\x83\x81\x83\x82.txt", "メモ\n", "\x83\x81\x83\x82\r\n\r\n"},
+              {"x?.txt", dir / "x\xFF.txt", "bad\n", "bad\r\n\r\n"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.shown.toStdString());
+    const QList<QListWidgetItem*> found = files->findItems(row.shown, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    files->setFocus();
+    files->setCurrentItem(found[0]);
+    EXPECT_EQ(path->text(), shownDir + "/" + row.shown);
+    QTest::keyClick(files, Qt::Key_Return);
+    EXPECT_EQ(MemoShown(), row.memo);
+    const std::set<std::string> before = VisibleNames(dir.path());
+    Click("btnSave");
+    EXPECT_EQ(testing::ReadBytes(row.bytes), row.saved);
+    EXPECT_EQ(VisibleNames(dir.path()), before);
+    EXPECT_EQ(files->count(), 4);
+  }
+
+  const QList<QListWidgetItem*> sub = dirs->findItems("フォルダ", Qt::MatchEndsWith);
+  ASSERT_EQ(sub.size(), 1);
+  dirs->setCurrentItem(sub[0]);
+  QTest::keyClick(dirs, Qt::Key_Return);
+  EXPECT_EQ(path->text(), shownDir + "/フォルダ");
+  ASSERT_EQ(files->count(), 1);
+  files->setCurrentRow(0);
+  QTest::keyClick(files, Qt::Key_Return);
+  EXPECT_EQ(MemoShown(), "c\n");
+}
+
+TEST_F(MainWindowTest, FolderListChangesFolderAndDriveErrorRetries) {
+  std::filesystem::create_directory(dir.path() / "sub");
+  testing::WriteBytes(dir / "sub/c.txt", "c");
+  auto* dirs = Find<QListWidget>("objDirBox");
+  auto* drives = Find<QComboBox>("objDriveBox");
+  QListWidgetItem* current = dirs->currentItem();
+  ASSERT_NE(current, nullptr);
+  QTest::keyClick(dirs, Qt::Key_Return);  // re-opens the current folder, which lists "sub"
+  QListWidgetItem* sub = dirs->item(dirs->count() - 1);
+  ASSERT_TRUE(sub->text().trimmed() == "sub");
+  dirs->setCurrentItem(sub);
+  QTest::keyClick(dirs, Qt::Key_Return);
+  EXPECT_EQ(Find<QLineEdit>("txtFileName")->text(), QString::fromStdString((dir.path() / "sub").string()));
+  EXPECT_EQ(Find<QListWidget>("objFileBox")->count(), 1);
+
+  // A drive that cannot be listed: Retry twice, then Cancel.
+  const QString before = drives->currentText();
+  const int folderRows = dirs->count();
+  drives->addItem("/nonexistent-drive");
+  dialogs.SetNextAnswers({kRetry, kRetry, kCancel});
+  dialogs.shown.clear();
+  drives->setCurrentIndex(drives->count() - 1);
+  ASSERT_EQ(dialogs.shown.size(), 3u);
+  EXPECT_EQ(dialogs.shown[2], (FakeDialogs::Shown{u"ドライブエラー", 53, u"ドライブエラー"}));
+  EXPECT_EQ(drives->currentText(), before);
+  EXPECT_EQ(dirs->count(), folderRows);
+  EXPECT_EQ(pad.lastAnswer, 2.0f);
+}
+
+TEST_F(MainWindowTest, DriveErrorCancelledKeepsTheListsThePathAndTheSelection) {
+  auto* files = Find<QListWidget>("objFileBox");
+  auto* drives = Find<QComboBox>("objDriveBox");
+  auto* dirs = Find<QListWidget>("objDirBox");
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(1)).center());
+  const QString bPath = QString::fromStdString(dir / "b.txt");
+  ASSERT_EQ(Find<QLineEdit>("txtFileName")->text(), bPath);
+  QStringList folderRows;
+  for (int i = 0; i < dirs->count(); ++i) folderRows << dirs->item(i)->text();
+  const QString drive = drives->currentText();
+
+  drives->addItem("/nonexistent-drive");
+  dialogs.SetNextAnswers({kCancel});
+  drives->setCurrentIndex(drives->count() - 1);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(pad.lastAnswer, 2.0f);
+  EXPECT_EQ(drives->currentText(), drive);
+  QStringList folderRowsAfter;
+  for (int i = 0; i < dirs->count(); ++i) folderRowsAfter << dirs->item(i)->text();
+  EXPECT_EQ(folderRowsAfter, folderRows);
+  EXPECT_EQ(Find<QLineEdit>("txtFileName")->text(), bPath);
+  EXPECT_EQ(pad.memoPath, FromQt(bPath));
+  ASSERT_EQ(files->count(), 2);
+  EXPECT_TRUE(files->item(1)->isSelected());
+  EXPECT_EQ(files->currentRow(), 1);
+}
+
+TEST_F(MainWindowTest, BackOnTheStartDriveShowsTheStartFolder) {
+  auto* drives = Find<QComboBox>("objDriveBox");
+  auto* dirs = Find<QListWidget>("objDirBox");
+  auto* files = Find<QListWidget>("objFileBox");
+  auto* path = Find<QLineEdit>("txtFileName");
+  const QString startDrive = drives->currentText();
+  const QString start = QString::fromStdString(dir.path().string());
+  // Somewhere else on the start drive first: going back shows the start
+  // folder all the same, as a drive's current folder does.
+  std::filesystem::create_directory(dir.path() / "sub");
+  QTest::keyClick(dirs, Qt::Key_Return);  // re-reads the current folder, which now lists "sub"
+  dirs->setCurrentRow(dirs->count() - 1);
+  QTest::keyClick(dirs, Qt::Key_Return);
+  ASSERT_EQ(path->text(), start + "/sub");
+
+  TempFolder other;
+  testing::WriteBytes(other / "x.txt", "x");
+  const QString otherRoot = QString::fromStdString(other.path().string());
+  drives->addItem(otherRoot);
+  drives->setCurrentIndex(drives->count() - 1);
+  EXPECT_EQ(path->text(), otherRoot);
+  ASSERT_EQ(files->count(), 1);
+  EXPECT_EQ(files->item(0)->text(), "x.txt");
+
+  drives->setCurrentIndex(drives->findText(startDrive));
+  EXPECT_EQ(path->text(), start);
+  EXPECT_EQ(pad.memoPath, FromQt(start));
+  ASSERT_EQ(files->count(), 2);
+  EXPECT_EQ(files->item(0)->text(), "a.txt");
+  EXPECT_EQ(dirs->currentItem()->text().trimmed(), QString::fromStdString(dir.path().filename().string()));
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(MainWindowTest, ListsTakeADoubleClickOrEnterAlsoWhereOneClickActivates) {
+  auto* files = Find<QListWidget>("objFileBox");
+  auto* dirs = Find<QListWidget>("objDirBox");
+  files->setStyle(listStyle.get());
+  dirs->setStyle(listStyle.get());
+  Click("btnFileEnable");  // unlocked, the second event asks to read the file
+  const QPoint a = files->visualItemRect(files->item(0)).center();
+
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, a);
+  EXPECT_EQ(pad.memoPath, FromQt(QString::fromStdString(dir / "a.txt")));
+  EXPECT_TRUE(dialogs.shown.empty()) << "one click opened the file";
+
+  dialogs = FakeDialogs(kNo);
+  QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, a);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, u"ファイルを読み込みますか？");
+  QTest::keyClick(files, Qt::Key_Enter);
+  EXPECT_EQ(dialogs.shown.size(), 2u);
+
+  std::filesystem::create_directory(dir.path() / "sub");
+  QTest::keyClick(dirs, Qt::Key_Return);  // re-reads the current folder, which now lists "sub"
+  QListWidgetItem* sub = dirs->item(dirs->count() - 1);
+  ASSERT_EQ(sub->text().trimmed(), "sub");
+  const QPoint subPoint = dirs->visualItemRect(sub).center();
+  QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {}, subPoint);
+  EXPECT_EQ(Find<QLineEdit>("txtFileName")->text(), QString::fromStdString(dir.path().string()));
+  QTest::mouseDClick(dirs->viewport(), Qt::LeftButton, {}, subPoint);
+  EXPECT_EQ(Find<QLineEdit>("txtFileName")->text(), QString::fromStdString((dir.path() / "sub").string()));
+}
+
+}  // namespace
+}  // namespace mivona
