@@ -126,9 +126,13 @@ int main(int argc, char** argv) {
              std::to_string(want.size()) + " phrases expected");
       }
     }
-    for (const auto& entry : std::filesystem::directory_iterator(folders[0]))
-      if (entry.path().filename() != kHistoryFileName)
-        Fail(where + "left behind in the folder: " + entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folders[0])) {
+      const std::string name = entry.path().filename().string();
+      // FUSE keeps a file replaced while still open under a hidden name of
+      // its own until its last handle goes: that is the mount's, not ours.
+      if (name != kHistoryFileName && name.rfind(".fuse_hidden", 0) != 0)
+        Fail(where + "left behind in the folder: " + name);
+    }
   }
   std::printf("%d rounds of two copies ending at once: Mivona.dat whole with every phrase of both\n", rounds);
   return 0;
