@@ -1,8 +1,15 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 
 namespace mivona::testing {
 
@@ -23,5 +30,35 @@ class ScopedMount {
   std::filesystem::path target_;
   bool mounted_;
 };
+
+// Runs body in a child process, as the unprivileged user "nobody" when
+// asNobody and run as root, ended after seconds, and with at most
+// addressSpace bytes of memory where that is given and the sanitizers (which
+// reserve far more) allow a limit. The test fails if the child fails,
+// crashes or hangs.
+inline void InChild(const std::function<void()>& body, bool asNobody = false, unsigned seconds = 10,
+                    std::size_t addressSpace = 0) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+    if (addressSpace > 0) {
+      const rlimit limit{addressSpace, addressSpace};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+#endif
+    if (asNobody && geteuid() == 0) {
+      const passwd* nobody = getpwnam("nobody");
+      if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
+    }
+    alarm(seconds);
+    body();
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 }  // namespace mivona::testing

@@ -32,31 +32,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeDialogs;
+using testing::InChild;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
 
 std::u16string U16(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
-
-// Runs body in a child process, optionally as the unprivileged user "nobody"
-// and under a time limit; the test fails if the child fails, crashes or hangs.
-void InChild(const std::function<void()>& body, bool unprivileged, unsigned seconds = 10) {
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (unprivileged && geteuid() == 0) {
-      const passwd* nobody = getpwnam("nobody");
-      if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
-    }
-    alarm(seconds);
-    body();
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-}
 
 std::size_t FilesIn(const fs::path& dir) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));

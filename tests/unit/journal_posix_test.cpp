@@ -37,28 +37,10 @@ using testing::WriteBytes;
 
 constexpr uid_t kNobody = 65534;
 
-// Runs body in a child process with a few hundred MB of address space at
-// most (where the sanitizers, which reserve far more, allow a limit), so
-// that a journal read whole fails there instead of filling the machine's
-// memory; optionally as the user "nobody". The test fails when the child
-// fails, crashes or hangs.
+// A child with a few hundred MB of address space at most, so that a
+// journal read whole fails there instead of filling the machine's memory.
 void InChild(const std::function<void()>& body, bool asNobody = false) {
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-#if !defined(__SANITIZE_ADDRESS__)
-    const rlimit limit{256 << 20, 256 << 20};
-    setrlimit(RLIMIT_AS, &limit);
-#endif
-    if (asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(3);
-    alarm(60);
-    body();
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  testing::InChild(body, asNobody, 60, std::size_t{256} << 20);
 }
 
 // Bytes this process has read from files so far.
