@@ -37,7 +37,7 @@ class ScopedMount {
 // reserve far more) allow a limit. The test fails if the child fails,
 // crashes or hangs.
 inline void InChild(const std::function<void()>& body, bool asNobody = false, unsigned seconds = 10,
-                    std::size_t addressSpace = 0) {
+                    [[maybe_unused]] std::size_t addressSpace = 0) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
