@@ -39,6 +39,19 @@ using testing::WriteBytes;
 
 std::u16string U16(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
+// ファイルを保存 with memo as the memo and path as the path, answered Yes:
+// the boxes it showed.
+std::vector<FakeDialogs::Shown> SaveMemoThroughTheCommand(const std::string& path,
+                                                          const std::u16string& memo) {
+  MemoPad pad;
+  pad.SetFilePathText(U16(path));
+  pad.memo.Set(memo);
+  FakeDialogs dialogs(kYes);
+  testing::FakeFileBrowser browser;
+  SaveMemoFile(pad, dialogs, browser);
+  return dialogs.shown;
+}
+
 std::size_t FilesIn(const fs::path& dir) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
 }
@@ -66,15 +79,10 @@ void ExpectSavesFailCleanly(const fs::path& dir) {
   WriteBytes((dir / "Mivona.dat").string(), "old history");
   const std::size_t before = FilesIn(dir);
 
-  MemoPad pad;
-  pad.SetFilePathText(U16((dir / "memo.txt").string()));
-  pad.memo.Set(BigMemo());
-  FakeDialogs dialogs(kYes);
-  testing::FakeFileBrowser browser;
-  SaveMemoFile(pad, dialogs, browser);
-  ASSERT_EQ(dialogs.shown.size(), 2u);
-  EXPECT_EQ(dialogs.shown[1],
-            (FakeDialogs::Shown{u"ファイルを書き込めませんでした。", 16, u"書き込みエラー"}));
+  const std::vector<FakeDialogs::Shown> shown =
+      SaveMemoThroughTheCommand((dir / "memo.txt").string(), BigMemo());
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], (FakeDialogs::Shown{u"ファイルを書き込めませんでした。", 16, u"書き込みエラー"}));
   EXPECT_EQ(ReadBytes((dir / "memo.txt").string()), "old memo");
 
   MemoPad histories = PadWithHistory(5000, u"新");
@@ -110,14 +118,9 @@ TEST(Faults, FolderWithoutWritePermission) {
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   InChild(
       [&] {
-        MemoPad pad;
-        pad.SetFilePathText(U16(dir / "memo.txt"));
-        pad.memo.Set(u"new");
-        FakeDialogs dialogs(kYes);
-        testing::FakeFileBrowser browser;
-        SaveMemoFile(pad, dialogs, browser);
-        ASSERT_EQ(dialogs.shown.size(), 2u);
-        EXPECT_EQ(dialogs.shown[1].title, u"書き込みエラー");
+        const std::vector<FakeDialogs::Shown> shown = SaveMemoThroughTheCommand(dir / "memo.txt", u"new");
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[1].title, u"書き込みエラー");
         MemoPad histories = PadWithHistory(10, u"新");
         EXPECT_FALSE(SavePhraseHistory(histories, dir / "Mivona.dat"));
       },
@@ -157,13 +160,8 @@ TEST(Faults, SavesKeepOwnerGroupAndModeWhereNoReplacementCould) {
     ::stat(path.c_str(), &before);
     InChild(
         [&] {
-          MemoPad pad;
-          pad.SetFilePathText(U16(path));
-          pad.memo.Set(u"新しいメモ");
-          FakeDialogs dialogs(kYes);
-          testing::FakeFileBrowser browser;
-          SaveMemoFile(pad, dialogs, browser);
-          EXPECT_EQ(dialogs.shown.size(), 1u) << c.name << ": a failure box was shown";
+          const std::vector<FakeDialogs::Shown> shown = SaveMemoThroughTheCommand(path, u"新しいメモ");
+          EXPECT_EQ(shown.size(), 1u) << c.name << ": a failure box was shown";
         },
         true);
     struct stat after {};
@@ -312,17 +310,12 @@ TEST(Faults, AFileTheUserCannotWriteIsNotReplaced) {
     MemoPad histories = PadWithHistory(3, u"新");
     InChild(
         [&] {
-          MemoPad pad;
-          pad.SetFilePathText(U16(dir / "memo.txt"));
-          pad.memo.Set(u"new");
-          FakeDialogs dialogs(kYes);
-          testing::FakeFileBrowser browser;
-          SaveMemoFile(pad, dialogs, browser);
+          const std::vector<FakeDialogs::Shown> shown = SaveMemoThroughTheCommand(dir / "memo.txt", u"new");
           if (c.saved) {
-            EXPECT_EQ(dialogs.shown.size(), 1u) << c.name;
+            EXPECT_EQ(shown.size(), 1u) << c.name;
           } else {
-            ASSERT_EQ(dialogs.shown.size(), 2u) << c.name;
-            EXPECT_EQ(dialogs.shown[1],
+            ASSERT_EQ(shown.size(), 2u) << c.name;
+            EXPECT_EQ(shown[1],
                       (FakeDialogs::Shown{u"ファイルを書き込めませんでした。", 16, u"書き込みエラー"}));
           }
           EXPECT_EQ(SavePhraseHistory(histories, dir / "Mivona.dat"), c.saved) << c.name;
@@ -493,17 +486,13 @@ TEST(Faults, LinksOfOtherUsersInAStickyFolderAreNotFollowed) {
     MemoPad histories = PadWithHistory(3, u"新");
     InChild(
         [&] {
-          MemoPad pad;
-          pad.SetFilePathText(U16((shared / "note.txt").string()));
-          pad.memo.Set(u"new");
-          FakeDialogs dialogs(kYes);
-          testing::FakeFileBrowser browser;
-          SaveMemoFile(pad, dialogs, browser);
+          const std::vector<FakeDialogs::Shown> shown =
+              SaveMemoThroughTheCommand((shared / "note.txt").string(), u"new");
           if (c.followed) {
-            EXPECT_EQ(dialogs.shown.size(), 1u) << c.name;
+            EXPECT_EQ(shown.size(), 1u) << c.name;
           } else {
-            ASSERT_EQ(dialogs.shown.size(), 2u) << c.name;
-            EXPECT_EQ(dialogs.shown[1].text, u"ファイルを書き込めませんでした。") << c.name;
+            ASSERT_EQ(shown.size(), 2u) << c.name;
+            EXPECT_EQ(shown[1].text, u"ファイルを書き込めませんでした。") << c.name;
           }
           EXPECT_EQ(SavePhraseHistory(histories, (shared / "Mivona.dat").string()), c.followed) << c.name;
         },
