@@ -29,7 +29,7 @@ ReadResult ReadRegularFile(const std::string& path);
 // part-way, after some pieces were handed on.
 ReadStatus ReadRegularFileInPieces(const std::string& path, const std::function<void(std::size_t)>& onStart,
                                    const std::function<void(std::string_view)>& onPiece,
-                                   FileStamp* stamp = nullptr);
+                                   FileStamp* stamp = nullptr);  // set before onStart
 
 // The stamp of the file path names now, links followed; that of no file
 // when there is none.

@@ -3,11 +3,7 @@
 #include "files/file_io.h"
 
 namespace mivona {
-namespace {
-
 bool TimeInWholeSeconds(const FileStamp& stamp) { return stamp.exists && stamp.modifiedNanoseconds == 0; }
-
-}  // namespace
 
 void ContentHash::Feed(std::string_view piece) {
   for (const char byte : piece) hash_ = (hash_ ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
@@ -16,6 +12,13 @@ void ContentHash::Feed(std::string_view piece) {
 FileStamp WithContent(FileStamp stamp, std::uint64_t contentHash) {
   if (TimeInWholeSeconds(stamp)) stamp.contentHash = contentHash;
   return stamp;
+}
+
+FileStamp WithContentOf(FileStamp stamp, std::string_view content) {
+  if (!TimeInWholeSeconds(stamp)) return stamp;
+  ContentHash hash;
+  hash.Feed(content);
+  return WithContent(stamp, hash.value());
 }
 
 FileStamp StampWithContent(const std::string& path) {

@@ -25,8 +25,14 @@ class ContentHash {
   std::uint64_t hash_ = 14695981039346656037ull;  // FNV-1a, 64 bits
 };
 
+// Whether stamp's time has no fraction of a second: then it carries the
+// content's hash, and only then is the content worth hashing.
+bool TimeInWholeSeconds(const FileStamp& stamp);
+
 // stamp, with the hash of content where its time is in whole seconds.
 FileStamp WithContent(FileStamp stamp, std::uint64_t contentHash);
+// The same for content read whole: hashed only where it is needed.
+FileStamp WithContentOf(FileStamp stamp, std::string_view content);
 
 // Whether the file at path is still the one known describes.
 bool Unchanged(const FileStamp& known, const std::string& path);

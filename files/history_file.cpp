@@ -84,10 +84,11 @@ HistoryLoad ReadHistoryLists(const std::string& path, HistoryLists& read, FileSt
   });
   // The stamp is that of the file the entries come from.
   ContentHash hash;
+  bool hashing = false;  // only a whole-second stamp needs the content's hash
   const ReadStatus filled = ReadRegularFileInPieces(
-      path, [](std::size_t) {},
+      path, [&](std::size_t) { hashing = TimeInWholeSeconds(stamp); },
       [&](std::string_view piece) {
-        hash.Feed(piece);
+        if (hashing) hash.Feed(piece);
         fill.Feed(piece);
       },
       &stamp);

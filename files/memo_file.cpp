@@ -47,9 +47,7 @@ void OpenMemoFile(MemoPad& pad, Dialogs& dialogs) {
     if (read.status == ReadStatus::kOk) {
       pad.memo.Set(MemoFromFileBytes(read.bytes));
       pad.memo.MarkSaved();
-      ContentHash hash;
-      hash.Feed(read.bytes);
-      pad.memoFileStamps[pad.memoPath] = WithContent(read.stamp, hash.value());
+      pad.memoFileStamps[pad.memoPath] = WithContentOf(read.stamp, read.bytes);
       return;
     }
   } catch (const std::exception&) {
