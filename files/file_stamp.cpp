@@ -3,6 +3,22 @@
 #include "files/file_io.h"
 
 namespace mivona {
+namespace {
+
+// The stamp of the file at path now, with its content's hash; that of no
+// file, which matches no known one, where it cannot be read.
+FileStamp StampAndContentOf(const std::string& path) {
+  ContentHash hash;
+  FileStamp read;
+  if (ReadRegularFileInPieces(
+          path, [](std::size_t) {}, [&](std::string_view piece) { hash.Feed(piece); }, &read) !=
+      ReadStatus::kOk)
+    return {};
+  return WithContent(read, hash.value());
+}
+
+}  // namespace
+
 bool TimeInWholeSeconds(const FileStamp& stamp) { return stamp.exists && stamp.modifiedNanoseconds == 0; }
 
 void ContentHash::Feed(std::string_view piece) {
@@ -21,24 +37,12 @@ FileStamp WithContentOf(FileStamp stamp, std::string_view content) {
   return WithContent(stamp, hash.value());
 }
 
-FileStamp StampWithContent(const std::string& path) {
-  FileStamp stamp = StampOf(path);
-  if (!TimeInWholeSeconds(stamp)) return stamp;
-  ContentHash hash;
-  FileStamp read;
-  if (ReadRegularFileInPieces(
-          path, [](std::size_t) {}, [&](std::string_view piece) { hash.Feed(piece); }, &read) !=
-      ReadStatus::kOk)
-    return StampOf(path);
-  return WithContent(read, hash.value());
-}
-
 bool Unchanged(const FileStamp& known, const std::string& path) {
   const FileStamp now = StampOf(path);
   FileStamp bare = known;
   bare.contentHash = 0;
   if (!(bare == now)) return false;
-  return !TimeInWholeSeconds(known) || StampWithContent(path) == known;
+  return !TimeInWholeSeconds(known) || StampAndContentOf(path) == known;
 }
 
 }  // namespace mivona

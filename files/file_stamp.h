@@ -37,8 +37,4 @@ FileStamp WithContentOf(FileStamp stamp, std::string_view content);
 // Whether the file at path is still the one known describes.
 bool Unchanged(const FileStamp& known, const std::string& path);
 
-// The stamp of the file at path now, its content hashed where its time is
-// in whole seconds.
-FileStamp StampWithContent(const std::string& path);
-
 }  // namespace mivona

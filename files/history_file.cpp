@@ -143,7 +143,7 @@ bool SavePhraseHistory(MemoPad& pad, const std::string& path, LockSurroundings& 
   if (!lock.Acquire()) return false;
   const std::optional<std::string> bytes = BytesToSave(pad, path);
   if (!bytes || !SaveFile(path, *bytes)) return false;
-  if (pad.historyFileStamp) pad.historyFileStamp = StampWithContent(path);
+  if (pad.historyFileStamp) pad.historyFileStamp = WithContentOf(StampOf(path), *bytes);
   // Writing walks every list by selecting its entries in turn. A failed
   // save walks nothing, so the fields keep what the user typed.
   for (auto& slot : pad.slots)

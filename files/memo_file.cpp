@@ -75,8 +75,10 @@ void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser, LockSurr
                 dialogs,
                 u"このファイルは開いた後で他の人またはプログラムによって変更されています。上書きしますか？"))
           return;
-        saved = SaveFile(path, MemoToFileBytes(pad.memo.Text()));
-        if (saved) pad.memoFileStamps[pad.memoPath] = StampWithContent(path);
+        const std::string bytes = MemoToFileBytes(pad.memo.Text());
+        saved = SaveFile(path, bytes);
+        // What was just written is the content: it need not be read back.
+        if (saved) pad.memoFileStamps[pad.memoPath] = WithContentOf(StampOf(path), bytes);
       }
     }
   } catch (const std::exception&) {
