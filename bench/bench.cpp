@@ -38,10 +38,10 @@
 #include "files/recovery_journal.h"
 #include "start_process.h"
 #include "ui/application.h"
-#include "ui/cups_printer.h"
 #include "ui/main_window.h"
 #include "ui/memo_editor.h"
 #include "ui/qt_text.h"
+#include "ui/system_printer.h"
 
 extern char** environ;
 
@@ -341,7 +341,7 @@ void Print(const fs::path& dir) {
     std::fprintf(stderr, "  print: skipped, there is no default print queue\n");
     return;
   }
-  CupsPrinter printer;
+  SystemPrinter printer;
   RealWindow real(dir / "empty", dir / "memo-5mb.txt", &printer);
   const QStringList lines = MemoToEditorText(real.pad.memo.Text()).split(QLatin1Char('\n'));
   std::fprintf(stderr, "  (printing %lld lines)\n", static_cast<long long>(lines.size()));

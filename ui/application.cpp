@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "ui/combo_accessible.h"
-#include "ui/cups_printer.h"
 #include "ui/design_font.h"
 #include "ui/main_window.h"
 #include "ui/qt_clock.h"
 #include "ui/qt_dialogs.h"
 #include "ui/splash_window.h"
+#include "ui/system_printer.h"
 #include "ui/termination_signals.h"
 #include "ui/version.h"
 
@@ -38,7 +38,7 @@ int RunProgram(QApplication& app) {
   MemoPad pad;
   QtDialogs dialogs;
   SystemClock clock;
-  CupsPrinter printer;
+  SystemPrinter printer;
   std::unique_ptr<MainWindow> window;
   // The main window is made and loaded while the splash shows, so that the
   // splash's time up has only to show it.

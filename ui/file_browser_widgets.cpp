@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QScopedValueRollback>
-#include <QStorageInfo>
 #include <algorithm>
 
 #include "files/memo_path.h"
 #include "files/native_names.h"
+#include "ui/machine_drives.h"
 #include "ui/program_icon.h"
 #include "ui/qt_text.h"
 
@@ -36,6 +36,18 @@ QListWidgetItem* AddEntry(QListWidget* list, const QIcon& icon, int depth, const
       new QListWidgetItem(icon, QString(depth * 2, QLatin1Char(' ')) + ToQt(ShownName(FromQt(name))), list);
   item->setData(kPathRole, kept);
   return item;
+}
+
+// The folder that holds path, in the path's own form; empty for a root
+// ("/", "C:\"), the only folders whose paths end with the separator.
+QString ParentOf(const QString& path) {
+  const QChar separator(kPathSeparator);
+  if (path.endsWith(separator)) return QString();
+  const qsizetype at = path.lastIndexOf(separator);
+  if (at < 0) return QString();
+  const QString parent = path.left(at);
+  // A root keeps its separator: "/" holds "/home", "C:\" holds "C:\Users".
+  return parent.contains(separator) ? parent : path.left(at + 1);
 }
 
 }  // namespace
@@ -81,33 +93,28 @@ FileBrowserWidgets::FileBrowserWidgets(QComboBox* drives, EntryList* folders, En
 void FileBrowserWidgets::FillDrives() {
   const QScopedValueRollback quiet(quiet_, true);
   drives_->clear();
-  QStringList roots;
-  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-    if (!volume.isValid() || !volume.isReady() || volume.device().isEmpty()) continue;
-    // Real file systems live on a device; memory and kernel file systems do not.
-    if (!volume.device().startsWith("/dev/") && volume.rootPath() != QLatin1String("/")) continue;
-    if (!roots.contains(volume.rootPath())) roots << volume.rootPath();
-  }
-  if (!roots.contains(QLatin1String("/"))) roots.prepend(QStringLiteral("/"));
-  roots.sort();
-  drives_->addItems(roots);
+  for (const MachineDrive& drive : MachineDrives()) drives_->addItem(drive.shown, drive.root);
 }
 
 std::vector<std::u16string> FileBrowserWidgets::Drives() const {
   std::vector<std::u16string> drives;
-  for (int i = 0; i < drives_->count(); ++i) drives.push_back(FromQt(drives_->itemText(i)));
+  for (int i = 0; i < drives_->count(); ++i) drives.push_back(FromQt(drives_->itemData(i).toString()));
   return drives;
 }
 
 QString FileBrowserWidgets::DriveOf(const QString& folder) const {
   const std::u16string drive = DriveOfFolder(FromQt(folder), Drives());
-  return drive.empty() ? QStringLiteral("/") : ToQt(drive);
+  if (!drive.empty()) return ToQt(drive);
+  // A folder on no listed drive (a network path) is on its own root.
+  QString root = folder;
+  for (QString up = ParentOf(root); !up.isEmpty(); up = ParentOf(up)) root = up;
+  return root;
 }
 
 void FileBrowserWidgets::SelectDrive(const QString& root) {
-  int index = drives_->findText(root);
+  int index = drives_->findData(root);
   if (index < 0) {
-    drives_->addItem(root);
+    drives_->addItem(root, root);
     index = drives_->count() - 1;
   }
   drives_->setCurrentIndex(index);
@@ -115,7 +122,7 @@ void FileBrowserWidgets::SelectDrive(const QString& root) {
 
 void FileBrowserWidgets::ShowCurrentFolder() {
   const QScopedValueRollback quiet(quiet_, true);
-  folder_ = QDir::currentPath();
+  folder_ = QDir::toNativeSeparators(QDir::currentPath());
   startFolder_ = folder_;
   SelectDrive(DriveOf(folder_));
   FillFolders();
@@ -123,7 +130,7 @@ void FileBrowserWidgets::ShowCurrentFolder() {
 }
 
 void FileBrowserWidgets::OpenFolder(const QString& folder) {
-  folder_ = QDir::cleanPath(folder);
+  folder_ = QDir::toNativeSeparators(QDir::cleanPath(folder));
   {
     // The drive list follows a folder that lies on another drive.
     const QScopedValueRollback quiet(quiet_, true);
@@ -143,16 +150,12 @@ void FileBrowserWidgets::FillFolders() {
   // names are taken from the path, not from the disk: a name that only this
   // program decodes would not be found by Qt's own file functions.
   QStringList chain;
-  for (QString path = folder_;;) {
-    chain.prepend(path);
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (path == QLatin1String("/") || slash < 0) break;
-    path = slash == 0 ? QStringLiteral("/") : path.left(slash);
-  }
+  for (QString path = folder_; !path.isEmpty(); path = ParentOf(path)) chain.prepend(path);
   int depth = 0;
   QListWidgetItem* current = nullptr;
   for (const QString& path : chain) {
-    const QString name = path == QLatin1String("/") ? path : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const bool root = ParentOf(path).isEmpty();
+    const QString name = root ? path : path.mid(path.lastIndexOf(QChar(kPathSeparator)) + 1);
     current = AddEntry(folders_, open, depth, name, path);
     ++depth;
   }
@@ -178,7 +181,7 @@ void FileBrowserWidgets::RereadFolder() {
 }
 
 bool FileBrowserWidgets::ShowSelectedDrive() {
-  const QString drive = drives_->currentText();
+  const QString drive = drives_->currentData().toString();
   // The folder list is on that drive already, as after the drive list was set
   // back to it: nothing changes, as when a folder list is given the path it has.
   if (drive == DriveOf(folder_)) return true;

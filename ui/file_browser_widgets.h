@@ -27,7 +27,8 @@ class EntryList : public QListWidget {
 };
 
 // The drive list, the folder list and the "*.txt" file list of the main
-// window. Drives are the mounted volumes, each by its root folder.
+// window. The drive list shows the machine's drives and keeps each by its
+// root folder, which the path rule works with.
 class FileBrowserWidgets : public QObject, public FileBrowser {
   Q_OBJECT
  public:

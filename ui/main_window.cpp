@@ -374,7 +374,11 @@ void MainWindow::ShowPad() {
 
 void MainWindow::ShowDate() {
   const QString text = ToQt(pad_.dateText);
-  if (date_->text() != text) date_->setText(text);
+  if (date_->text() == text) return;
+  date_->setText(text);
+  // Where a face draws the date wider than the field, the field shows its
+  // start, as a text box given a text does, not the end where the cursor went.
+  if (!date_->hasFocus()) date_->setCursorPosition(0);
 }
 
 void MainWindow::ShowSlot(std::size_t index) {

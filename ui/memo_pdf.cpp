@@ -9,23 +9,18 @@
 
 namespace mivona {
 
-bool RenderMemoPdf(std::u16string_view text, const QPageLayout& layout, QIODevice* out) {
-  QPdfWriter writer(out);
-  writer.setTitle(QStringLiteral("Mivona"));
-  writer.setCreator(QStringLiteral("Mivona"));
-  writer.setPageLayout(layout);
-
+bool DrawMemoPages(std::u16string_view text, QPagedPaintDevice& device) {
   QPainter painter;
-  if (!painter.begin(&writer)) return false;
-  const QFontMetricsF metrics(painter.font(), &writer);
-  const qreal pageHeight = writer.pageLayout().paintRectPixels(writer.resolution()).height();
+  if (!painter.begin(&device)) return false;
+  const QFontMetricsF metrics(painter.font(), &device);
+  const qreal pageHeight = device.pageLayout().paintRectPixels(device.logicalDpiY()).height();
   qreal y = 0;
   bool drawn = true;
   // Line by line from the memo itself: no copy of the whole text. A line end
   // at the end of the text starts no line of its own.
   ForEachLine(text, [&](std::u16string_view line) {
     if (y > 0 && y + metrics.height() > pageHeight) {
-      drawn = writer.newPage();
+      drawn = device.newPage();
       y = 0;
     }
     painter.drawText(QPointF(0, y + metrics.ascent()), ToQt(line));
@@ -33,6 +28,14 @@ bool RenderMemoPdf(std::u16string_view text, const QPageLayout& layout, QIODevic
     return drawn;
   });
   return painter.end() && drawn;
+}
+
+bool RenderMemoPdf(std::u16string_view text, const QPageLayout& layout, QIODevice* out) {
+  QPdfWriter writer(out);
+  writer.setTitle(QStringLiteral("Mivona"));
+  writer.setCreator(QStringLiteral("Mivona"));
+  writer.setPageLayout(layout);
+  return DrawMemoPages(text, writer);
 }
 
 }  // namespace mivona

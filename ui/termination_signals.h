@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QObject>
-#include <QSocketNotifier>
-#include <vector>
+#include <memory>
 
 namespace mivona {
 
-// SIGTERM, SIGHUP and SIGINT as a Qt signal. The handler only writes the
-// signal's number to a socket pair; the notifier reads it in the event loop,
-// where the program may do anything. One object at a time.
+// The requests to end the program that come from outside the session as a
+// Qt signal, delivered in the event loop, where the program may do anything.
+// One object at a time. On Linux these are SIGTERM, SIGHUP and SIGINT
+// (termination_signals_posix.cpp); a Windows program with a window gets
+// none, its session's end comes as the application's commitDataRequest
+// (termination_signals_windows.cpp).
 class TerminationSignals : public QObject {
   Q_OBJECT
  public:
@@ -19,10 +21,8 @@ class TerminationSignals : public QObject {
   void received(int signalNumber);
 
  private:
-  void Read();
-
-  QSocketNotifier* notifier_ = nullptr;
-  std::vector<int> installed_;
+  class Handlers;
+  std::unique_ptr<Handlers> handlers_;
 };
 
 }  // namespace mivona

@@ -13,8 +13,8 @@
 #include "fakes/fake_dialogs.h"
 #include "support/qt_test_support.h"
 #include "support/test_support.h"
-#include "ui/cups_printer.h"
 #include "ui/main_window.h"
+#include "ui/system_printer.h"
 
 namespace mivona {
 namespace {
@@ -23,7 +23,7 @@ using testing::FakeDialogs;
 using testing::FixedClock;
 
 // The window printing through the system's default printer, the real one.
-class PrintTest : public ::testing::Test, protected testing::WindowInFolder<FakeDialogs, CupsPrinter> {
+class PrintTest : public ::testing::Test, protected testing::WindowInFolder<FakeDialogs, SystemPrinter> {
  protected:
   void SetUp() override { ASSERT_TRUE(Open(false)); }
   void PressPrint() { Click("btnPrint"); }

@@ -119,7 +119,8 @@ TEST_F(MainWindowTest, FolderListChangesFolderAndDriveErrorRetries) {
   // A drive that cannot be listed: Retry twice, then Cancel.
   const QString before = drives->currentText();
   const int folderRows = dirs->count();
-  drives->addItem("/nonexistent-drive");
+  // Shown by a name of its own, kept by its root, as a Windows drive is.
+  drives->addItem("x: [カード]", "/nonexistent-drive");
   dialogs.SetNextAnswers({kRetry, kRetry, kCancel});
   dialogs.shown.clear();
   drives->setCurrentIndex(drives->count() - 1);
@@ -141,7 +142,7 @@ TEST_F(MainWindowTest, DriveErrorCancelledKeepsTheListsThePathAndTheSelection) {
   for (int i = 0; i < dirs->count(); ++i) folderRows << dirs->item(i)->text();
   const QString drive = drives->currentText();
 
-  drives->addItem("/nonexistent-drive");
+  drives->addItem("x: [カード]", "/nonexistent-drive");
   dialogs.SetNextAnswers({kCancel});
   drives->setCurrentIndex(drives->count() - 1);
   ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -162,7 +163,7 @@ TEST_F(MainWindowTest, BackOnTheStartDriveShowsTheStartFolder) {
   auto* dirs = Find<QListWidget>("objDirBox");
   auto* files = Find<QListWidget>("objFileBox");
   auto* path = Find<QLineEdit>("txtFileName");
-  const QString startDrive = drives->currentText();
+  const QString startDrive = drives->currentData().toString();
   const QString start = QString::fromStdString(dir.path().string());
   // Somewhere else on the start drive first: going back shows the start
   // folder all the same, as a drive's current folder does.
@@ -175,13 +176,13 @@ TEST_F(MainWindowTest, BackOnTheStartDriveShowsTheStartFolder) {
   TempFolder other;
   testing::WriteBytes(other / "x.txt", "x");
   const QString otherRoot = QString::fromStdString(other.path().string());
-  drives->addItem(otherRoot);
+  drives->addItem("o: [other]", otherRoot);
   drives->setCurrentIndex(drives->count() - 1);
   EXPECT_EQ(path->text(), otherRoot);
   ASSERT_EQ(files->count(), 1);
   EXPECT_EQ(files->item(0)->text(), "x.txt");
 
-  drives->setCurrentIndex(drives->findText(startDrive));
+  drives->setCurrentIndex(drives->findData(startDrive));
   EXPECT_EQ(path->text(), start);
   EXPECT_EQ(pad.memoPath, FromQt(start));
   ASSERT_EQ(files->count(), 2);

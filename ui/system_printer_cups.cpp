@@ -1,5 +1,3 @@
-#include "ui/cups_printer.h"
-
 #include <cups/cups.h>
 
 #include <QIODevice>
@@ -12,6 +10,7 @@
 #include <type_traits>
 
 #include "ui/memo_pdf.h"
+#include "ui/system_printer.h"
 
 namespace mivona {
 namespace {
@@ -116,7 +115,7 @@ struct InfoDeleter {
 
 }  // namespace
 
-bool CupsPrinter::PrintDocument(const std::u16string& text) {
+bool SystemPrinter::PrintDocument(const std::u16string& text) {
   const CupsCalls* const cups = Cups();
   if (!cups) return false;
   std::unique_ptr<cups_dest_t, DestinationDeleter> dest(

@@ -1,10 +1,12 @@
-#include "ui/termination_signals.h"
-
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
+#include <vector>
+
+#include "ui/termination_signals.h"
 
 namespace mivona {
 namespace {
@@ -22,10 +24,21 @@ void OnSignal(int number) {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
+// The handler only writes the signal's number to a socket pair; the
+// notifier reads it in the event loop.
+class TerminationSignals::Handlers {
+ public:
+  std::vector<int> installed;
+};
+
+TerminationSignals::TerminationSignals(QObject* parent)
+    : QObject(parent), handlers_(std::make_unique<Handlers>()) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, socketPair) != 0) return;
-  notifier_ = new QSocketNotifier(socketPair[1], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Read);
+  auto* notifier = new QSocketNotifier(socketPair[1], QSocketNotifier::Read, this);
+  connect(notifier, &QSocketNotifier::activated, this, [this] {
+    unsigned char byte = 0;
+    while (::read(socketPair[1], &byte, 1) == 1) Q_EMIT received(byte);
+  });
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -35,21 +48,16 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     struct sigaction old {};
     if (::sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     ::sigaction(number, &action, nullptr);
-    installed_.push_back(number);
+    handlers_->installed.push_back(number);
   }
 }
 
 TerminationSignals::~TerminationSignals() {
-  for (int number : installed_) std::signal(number, SIG_DFL);
+  for (int number : handlers_->installed) std::signal(number, SIG_DFL);
   if (socketPair[0] < 0) return;
   ::close(socketPair[0]);
   ::close(socketPair[1]);
   socketPair[0] = socketPair[1] = -1;
-}
-
-void TerminationSignals::Read() {
-  unsigned char byte = 0;
-  while (::read(socketPair[1], &byte, 1) == 1) Q_EMIT received(byte);
 }
 
 }  // namespace mivona
