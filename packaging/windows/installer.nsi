@@ -1,8 +1,8 @@
 ; The Windows installer: per user (default, no administrator needed) or for
 ; all users (/AllUsers), silent with /S.
 ;   makensis -DVERSION=1.3.0.0 -DSTAGE=DIR -DOUTFILE=FILE installer.nsi
-; STAGE holds what the zip holds: mivona.exe, its DLLs and plug-ins, Readme.txt,
-; LICENSE.
+; STAGE holds what the zip holds (mivona.exe, its DLLs and plug-ins, Readme.txt,
+; LICENSE) and mivona-launcher.exe, which the Start-menu entry starts.
 Unicode true
 ; A 64-bit installer for the 64-bit program: it needs no 32-bit layer (WoW64,
 ; or Wine's wine32) and sees the 64-bit registry and Program Files.
@@ -16,7 +16,7 @@ Target amd64-unicode
 !define APP_TITLE "Mivona 電話応対メモ"
 !define PUBLISHER "Mivona 開発チーム"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Mivona"
-; Each user's memos and help text live here; the program makes it on first
+; Each user's memos and help text live here; the launcher makes it on first
 ; start, and uninstalling never touches it.
 !define USER_FOLDER "%USERPROFILE%\Mivona"
 
@@ -71,9 +71,10 @@ Section "${APP_NAME}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; The shortcut starts the program in the user's own folder, whoever the
-  ; user is, so the folder is named by the variable and not made here.
+  ; user is: the launcher makes it, with the help text, for each user on
+  ; their first start; here it is only named.
   StrCpy $OUTDIR "${USER_FOLDER}"
-  CreateShortcut "$SMPROGRAMS\${APP_TITLE}.lnk" "$INSTDIR\mivona.exe" "" "$INSTDIR\mivona.exe" 0
+  CreateShortcut "$SMPROGRAMS\${APP_TITLE}.lnk" "$INSTDIR\mivona-launcher.exe" "" "$INSTDIR\mivona.exe" 0
   SetOutPath "$INSTDIR"
 
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${APP_TITLE}"

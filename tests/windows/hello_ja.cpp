@@ -1,6 +1,7 @@
-// A stand-in for the program until it builds for Windows: a window with
-// Japanese text in the memo's face, which shows that the Qt for Windows, its
-// plug-ins and the Japanese fonts work together.
+// A window with Japanese text in the memo's face that says what it runs
+// with: the code page, the face found, the toolkit's Japanese texts. It
+// shows that the Qt for Windows, its plug-ins beside the program and the
+// prefix's Japanese fonts work together, as the program needs them to.
 #include <windows.h>
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Shows the Windows Qt check program under Wine on a private Xvfb, in a new
+# Shows the Windows Qt check program (hello_ja.cpp) under Wine on a private Xvfb, in a new
 # Japanese prefix, and takes a screenshot of it.
 #   tests/windows/show_japanese.sh PROGRAM.exe SCREENSHOT.png [DLL-FOLDER]...
 # Prints the program's own line (code page, font, translation) and fails

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The Windows program under Wine on Xvfb, in a Japanese prefix of its own,
+# used as a person would, beside the Linux program taking the same steps:
+#   1. both add a message from a history entry and typed phrases, save the
+#      memo (the Windows one by a path with "\") and exit with the question:
+#      the memo files and Mivona.dat are the same bytes from both;
+#   2. a drive that stops being ready gives the drive error box, Retry asks
+#      again while it is gone and reads it once it is back;
+#   3. printing with no printer installed gives the print error box;
+#   4. the end of the Windows session saves the histories without a question;
+#   5. the Start menu's launcher makes %USERPROFILE%\Mivona with the help text
+#      on the first start and starts the program in it.
+#   tests/windows/program_test.sh WINDOWS-PROGRAM-FOLDER LINUX-PROGRAM [SCREENSHOT.png]
+# The folder is what the installer installs: the zip's and the launcher.
+# Exits 77 with one line where Xvfb or Wine cannot start.
+windows_folder="$(realpath "$1")"
+linux_program="$(realpath "$2")"
+shot="${3:+$(realpath -m "$3")}"
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../desktop/desktop_session.sh"
+source "$here/wine_prefix.sh"
+need wine wineserver winepath xwd convert
+start_xvfb
+start_window_manager
+export QT_QPA_PLATFORM=xcb
+# No print queue for Wine to find, whatever runs on this machine.
+export CUPS_SERVER="$work/no-cups.sock"
+prefix_status=0
+mivona_wine_prefix "$work/prefix" >"$work/prefix.log" || prefix_status=$?
+((prefix_status == 0)) || skip "$(cat "$work/prefix.log")"
+at_end+=("wineserver -k")
+# A card reader's drive R:, with a card in it. Wine learns its drives when it
+# starts, so the drive is added before it runs anything.
+mkdir "$work/card"
+printf 'card\r\n' >"$work/card/card.txt"
+ln -s "$work/card" "$WINEPREFIX/dosdevices/r:"
+wineserver -k 2>/dev/null || true
+
+# The Windows program as a process of its own: wine becomes it.
+printf '#!/bin/sh\nexec wine "%s"\n' "$windows_folder/mivona.exe" >"$work/mivona-windows"
+chmod +x "$work/mivona-windows"
+
+# As start_program, waiting for the main window by its size (under Wine the
+# splash shows with the same title), and with its client area's place on the
+# screen as X reads it: xdotool counts the frame twice for Wine's windows.
+start_program_at() {
+  start_program
+  local geometry=""
+  for _ in $(seq 300); do
+    for win in $(xdotool search --onlyvisible --name '^Mivona$' 2>/dev/null); do
+      geometry=$(LC_ALL=C.UTF-8 xwininfo -id "$win" | awk '/Absolute upper-left X/ { print "X=" $NF }
+        /Absolute upper-left Y/ { print "Y=" $NF } /Width:/ { print "WIDTH=" $NF } /Height:/ { print "HEIGHT=" $NF }')
+      [[ $geometry == *WIDTH=634* ]] && break 2
+    done
+    sleep 0.1
+  done
+  [[ $geometry == *WIDTH=634* ]] || fail "the main window did not show"
+  eval "$geometry"
+  menu=$((HEIGHT - 428))
+}
+# A box with the exact title $1, waited for up to 10 s; prints its window.
+box_titled() {
+  local found
+  for _ in $(seq 100); do
+    for found in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+      [[ "$(LC_ALL=C.UTF-8 xprop -id "$found" _NET_WM_NAME 2>/dev/null)" == "_NET_WM_NAME(UTF8_STRING) = \"$1\"" ]] &&
+        { echo "$found"; return 0; }
+    done
+    sleep 0.1
+  done
+  xwininfo -root -tree | grep '"' >&2
+  return 1
+}
+# 田中, 鈴木 in the first section, the other six empty (code page 932).
+histories() { printf '\x93\x63\x92\x86\r\n\x97\xe9\x96\xd8\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n' >Mivona.dat; }
+
+# 1. The same steps on both systems ------------------------------------------
+same_steps() { # $1: the memo file's path as the user types it; $2: a screenshot to take
+  histories
+  start_program_at
+  click 536 74; xdotool key Down                 # cmbWho: the first history entry
+  click 536 114; xdotool type --delay 30 Yamada  # cmbWho2
+  click 536 202; xdotool type --delay 30 Denwa   # cmbWhat
+  click 480 32                                   # chkSelect(0): no date in this message
+  click 460 404; answer y                        # btnInput
+  [[ -n "${2:-}" ]] && { sleep 1; xwd -root -silent | convert xwd:- "$2"; }
+  save_memo "$1"
+  confirmed_exit
+}
+mkdir "$work/linux" "$work/windows"
+cd "$work/linux"
+program="$linux_program"
+same_steps "$work/linux/memo.txt"
+cd "$work/windows"
+program="$work/mivona-windows"
+same_steps "$(winepath -w "$work/windows")\\memo.txt" "$shot"
+[[ -f memo.txt ]] || fail "the Windows program saved no memo by the path with \"\\\""
+
+sep='--------------------'
+printf '%s\r\n%s\r\n\x93\x63\x92\x86\x82\xa9\x82\xe7Yamada\x82\xc9\r\nDenwa\r\n%s\r\n\r\n' "$sep" "$sep" "$sep" >"$work/expected.txt"
+cmp "$work/linux/memo.txt" "$work/expected.txt" || fail "the Linux program's memo is not the message"
+for file in memo.txt Mivona.dat; do
+  cmp "$work/linux/$file" "$work/windows/$file" || {
+    od -c "$work/linux/$file" | head; od -c "$work/windows/$file" | head
+    fail "$file differs between the systems"
+  }
+done
+echo "ok: the memo and Mivona.dat are the same bytes from both systems"
+
+# 2. A drive that stops being ready -------------------------------------------
+mkdir "$work/drive"
+cd "$work/drive"
+histories
+start_program_at
+mv "$work/card" "$work/card-out"                 # the card taken out
+click 72 34; xdotool key Escape                  # objDriveBox: focused, its list closed
+xdotool key r                                    # r: [...]
+box=$(box_titled ドライブエラー) || fail "a drive that is not ready gave no drive error box"
+xdotool windowfocus --sync "$box" key Return      # 再試行, the card still out
+sleep 1
+box=$(box_titled ドライブエラー) || fail "Retry did not ask again while the drive is not ready"
+mv "$work/card-out" "$work/card"                 # the card back in
+xdotool windowfocus --sync "$box" key Return
+sleep 1
+box_titled ドライブエラー >/dev/null && fail "Retry did not read the drive once it was back"
+# The file list shows the card's folder: its one file opens into the memo.
+click 40 154                                     # objFileBox: card.txt
+click 68 340                                     # btnOpen
+question 20 >/dev/null && answer y
+save_memo "$(winepath -w "$work/drive")\\opened.txt"
+# A save writes the memo and a line end after it.
+printf 'card\r\n\r\n' >"$work/expected-card.txt"
+cmp "$work/expected-card.txt" "$work/drive/opened.txt" || { od -c "$work/drive/opened.txt" | head; fail "the file of the drive read again did not open"; }
+echo "ok: the drive error asks again while the drive is out and reads it once it is back"
+
+# 3. No printer ---------------------------------------------------------------
+click 188 404; answer y                          # btnPrint
+box=$(box_titled 印刷エラー) || fail "printing with no printer gave no print error box"
+xdotool windowfocus --sync "$box" key Return
+echo "ok: printing with no printer says so"
+confirmed_exit
+
+# 4. The Windows session ends -------------------------------------------------
+cd "$work/windows"
+start_program_at
+click 536 202; xdotool key ctrl+a; xdotool type --delay 30 Kaigi  # cmbWhat
+click 460 404; answer y                                          # btnInput
+wineboot --end-session >/dev/null 2>&1 &
+ended "$app" 30 || fail "the program did not end with the session"
+grep -q Kaigi Mivona.dat || fail "the session's end did not save the histories"
+echo "ok: the end of the session saves the histories"
+
+# 5. The Start menu's launcher -------------------------------------------------
+profile="$(winepath -u "$(wine cmd /c echo '%USERPROFILE%' | iconv -f CP932 -t UTF-8 | tr -d '\r')")"
+[[ -d "$profile" ]] || fail "no user profile folder in the prefix"
+rm -rf "$profile/Mivona"
+printf '#!/bin/sh\nexec wine "%s"\n' "$windows_folder/mivona-launcher.exe" >"$work/mivona-launcher"
+chmod +x "$work/mivona-launcher"
+cd "$work"
+program="$work/mivona-launcher"
+start_program_at
+cmp "$windows_folder/Readme.txt" "$profile/Mivona/Readme.txt" || fail "the launcher did not put the help text in %USERPROFILE%\\Mivona"
+click 572 404; answer y                          # btnExit: the launcher has ended, the program ends now
+wait_for 200 test -s "$profile/Mivona/Mivona.dat" || fail "the program the launcher started did not run in %USERPROFILE%\\Mivona"
+echo "ok: the launcher makes %USERPROFILE%\\Mivona with the help text and starts the program there"
+echo "all checks passed"
