@@ -41,7 +41,9 @@ run_mode() {  # MODE-SWITCH ROOT PROGRAM-DIR START-MENU-DIR
   check "the program is in $dir" test -f "$dir/mivona.exe" -a -f "$dir/platforms/qwindows.dll"
   local link="$menu/$title.lnk"
   check "the Start menu has \"$title\"" test -f "$link"
-  check "the shortcut starts in %USERPROFILE%\\Mivona" grep -q -a 'USERPROFILE%\\Mivona' <(iconv -f UTF-16LE -t UTF-8 -c "$link" 2>/dev/null; cat "$link")
+  # The shortcut's paths are UTF-16 at whatever offset they fall.
+  check "the shortcut starts the launcher" grep -qxF 'mivona-launcher.exe' <(strings -a -el "$link")
+  check "the shortcut starts in %USERPROFILE%\\Mivona" grep -qxF '%USERPROFILE%\Mivona' <(strings -a -el "$link")
   check "Apps & Features names it" test "$(registry "$root" DisplayName)" = "$title"
   check "Apps & Features has its version" test "$(registry "$root" DisplayVersion)" = "$version"
   for value in Publisher UninstallString QuietUninstallString InstallLocation DisplayIcon; do

@@ -48,8 +48,9 @@ start_program_at() {
   local geometry=""
   for _ in $(seq 300); do
     for win in $(xdotool search --onlyvisible --name '^Mivona$' 2>/dev/null); do
-      geometry=$(LC_ALL=C.UTF-8 xwininfo -id "$win" | awk '/Absolute upper-left X/ { print "X=" $NF }
-        /Absolute upper-left Y/ { print "Y=" $NF } /Width:/ { print "WIDTH=" $NF } /Height:/ { print "HEIGHT=" $NF }')
+      # The splash may close between the two.
+      geometry=$(LC_ALL=C.UTF-8 xwininfo -id "$win" 2>/dev/null | awk '/Absolute upper-left X/ { print "X=" $NF }
+        /Absolute upper-left Y/ { print "Y=" $NF } /Width:/ { print "WIDTH=" $NF } /Height:/ { print "HEIGHT=" $NF }' || true)
       [[ $geometry == *WIDTH=634* ]] && break 2
     done
     sleep 0.1
