@@ -6,7 +6,9 @@
 #      the memo files and Mivona.dat are the same bytes from both;
 #   2. a drive that stops being ready gives the drive error box, Retry asks
 #      again while it is gone and reads it once it is back;
-#   3. printing with no printer installed gives the print error box;
+#   3. printing with no printer installed gives the print error box; with a
+#      CUPS queue, which Wine's spooler offers as the default printer, a long
+#      memo is printed as one job of several pages;
 #   4. the end of the Windows session saves the histories without a question;
 #   5. the Start menu's launcher makes %USERPROFILE%\Mivona with the help text
 #      on the first start and starts the program in it.
@@ -140,6 +142,31 @@ box=$(box_titled 印刷エラー) || fail "printing with no printer gave no prin
 xdotool windowfocus --sync "$box" key Return
 echo "ok: printing with no printer says so"
 confirmed_exit
+
+if [[ $(id -u) -ne 0 ]] || ! command -v cupsd lpadmin >/dev/null; then
+  echo "skipped: printing through Wine's spooler needs root and cupsd for a private CUPS scheduler"
+else
+  source "$here/../desktop/private_cups.sh"
+  start_private_cups "$work/cups" >/dev/null 2>&1  # exports CUPS_SERVER
+  started+=("$cupsd")
+  mkdir "$work/print"
+  cd "$work/print"
+  for i in $(seq 150); do printf 'line %d\r\n' "$i"; done >long.txt
+  start_program_at
+  click 40 154                                   # objFileBox: long.txt
+  click 68 340; answer y                         # btnOpen
+  click 188 404; answer y                        # btnPrint
+  wait_for 300 test -s "$work/cups/out/print.pdf" || fail "no job reached the printer's queue"
+  sleep 1
+  xdotool search --onlyvisible --name '^印刷エラー$' >/dev/null 2>&1 && fail "a job the queue took was said to have failed"
+  job="$work/cups/out/print.pdf"                 # what the queue's backend keeps, here PostScript
+  grep -aqx '%%Title: Mivona' "$job" || fail "the job is not titled Mivona"
+  pages=$(grep -ac '^%%Page: ' "$job")
+  ((pages >= 2)) || fail "150 lines were printed on $pages page"
+  echo "ok: a long memo is printed as one job of $pages pages through Wine's spooler"
+  confirmed_exit
+  export CUPS_SERVER="$work/no-cups.sock"
+fi
 
 # 4. The Windows session ends -------------------------------------------------
 cd "$work/windows"
