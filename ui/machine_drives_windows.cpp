@@ -20,18 +20,18 @@ QString NameOf(const std::wstring& root) {
     if (WNetGetConnectionW(device.c_str(), name.data(), &size) == NO_ERROR) return FromWide(name.data());
     return QString();
   }
-  // An empty card reader or disc drive answers at once instead of asking
-  // for a medium.
-  const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   const BOOL got = GetVolumeInformationW(root.c_str(), name.data(), static_cast<DWORD>(name.size()), nullptr,
                                          nullptr, nullptr, nullptr, 0);
-  SetErrorMode(oldMode);
   return got ? FromWide(name.data()) : QString();
 }
 
 }  // namespace
 
 QList<MachineDrive> MachineDrives() {
+  // An empty card reader or disc drive answers "not ready" at once, here and
+  // when the folder list is pointed at it, instead of Windows asking for a
+  // medium: the drive list's own error box asks.
+  SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS);
   QList<MachineDrive> drives;
   const DWORD letters = GetLogicalDrives();
   for (int i = 0; i < 26; ++i) {

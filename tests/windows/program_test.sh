@@ -34,7 +34,8 @@ at_end+=("wineserver -k")
 # A card reader's drive R:, with a card in it. Wine learns its drives when it
 # starts, so the drive is added before it runs anything.
 mkdir "$work/card"
-printf 'card\r\n' >"$work/card/card.txt"
+# Its one file has a Japanese name, which Windows keeps in UTF-16.
+printf 'card\r\n' >"$work/card/伝言.txt"
 ln -s "$work/card" "$WINEPREFIX/dosdevices/r:"
 wineserver -k 2>/dev/null || true
 
@@ -127,7 +128,7 @@ xdotool windowfocus --sync "$box" key Return
 sleep 1
 box_titled ドライブエラー >/dev/null && fail "Retry did not read the drive once it was back"
 # The file list shows the card's folder: its one file opens into the memo.
-click 40 154                                     # objFileBox: card.txt
+click 40 154                                     # objFileBox: 伝言.txt
 click 68 340                                     # btnOpen
 question 20 >/dev/null && answer y
 save_memo "$(winepath -w "$work/drive")\\opened.txt"
@@ -175,6 +176,8 @@ click 536 202; xdotool key ctrl+a; xdotool type --delay 30 Kaigi  # cmbWhat
 click 460 404; answer y                                          # btnInput
 wineboot --end-session >/dev/null 2>&1 &
 ended "$app" 30 || fail "the program did not end with the session"
+# Wine then ends the process, as Windows does after WM_ENDSESSION.
+wait "$app" 2>/dev/null || true
 grep -q Kaigi Mivona.dat || fail "the session's end did not save the histories"
 echo "ok: the end of the session saves the histories"
 
