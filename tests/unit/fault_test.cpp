@@ -215,9 +215,16 @@ TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
   std::sort(saves.begin(), saves.end());
   const auto killWindow = static_cast<unsigned>(std::max<long long>(1000, saves[1] * 4));
 
+  // Under AddressSanitizer each save and each forked copy is some twenty
+  // times slower: a quarter of the kills still lands all over a save.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kKills = 50;
+#else
+  constexpr int kKills = 200;
+#endif
   std::mt19937 rng(20261213);
   int sawFirst = 0, sawSecond = 0;
-  for (int kill = 0; kill < 200; ++kill) {
+  for (int kill = 0; kill < kKills; ++kill) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -234,7 +241,7 @@ TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
   // name; the next save removes it.
   ASSERT_TRUE(SavePhraseHistory(first, path));
   EXPECT_EQ(FilesIn(dir.path()), 1u);
-  std::printf("after 200 kills: %d times the one file, %d times the other\n", sawFirst, sawSecond);
+  std::printf("after %d kills: %d times the one file, %d times the other\n", kKills, sawFirst, sawSecond);
   EXPECT_GT(sawFirst, 0);
   EXPECT_GT(sawSecond, 0);
 }
