@@ -14,6 +14,38 @@ std::u16string JoinFolderAndFile(const std::u16string& folder, const std::u16str
   return joined;
 }
 
+namespace {
+
+// The root of a network path, "\\server\share\", as the share's own folder
+// is written with or without the last separator; empty for any other path.
+std::u16string NetworkRoot(const std::u16string& folder, char16_t separator) {
+  if (separator != u'\\' || folder.rfind(u"\\\\", 0) != 0) return {};
+  const std::size_t serverEnd = folder.find(separator, 2);
+  if (serverEnd == std::u16string::npos) return {};
+  const std::size_t shareEnd = folder.find(separator, serverEnd + 1);
+  return shareEnd == std::u16string::npos ? folder + separator : folder.substr(0, shareEnd + 1);
+}
+
+}  // namespace
+
+std::u16string ParentFolder(const std::u16string& folder, char16_t separator) {
+  if (folder.empty() || folder.back() == separator) return {};
+  const std::u16string network = NetworkRoot(folder, separator);
+  if (!network.empty() && folder.size() <= network.size()) return {};
+  const std::size_t at = folder.rfind(separator);
+  if (at == std::u16string::npos) return {};
+  std::u16string parent = folder.substr(0, at);
+  if (!network.empty()) return parent.size() < network.size() ? network : parent;
+  return parent.find(separator) != std::u16string::npos ? parent : folder.substr(0, at + 1);
+}
+
+std::u16string RootOfFolder(const std::u16string& folder, char16_t separator) {
+  std::u16string root = folder;
+  for (std::u16string up = ParentFolder(root, separator); !up.empty(); up = ParentFolder(up, separator))
+    root = up;
+  return root;
+}
+
 std::u16string DriveOfFolder(const std::u16string& folder, const std::vector<std::u16string>& drives,
                              char16_t separator) {
   std::u16string found;

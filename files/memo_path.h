@@ -18,6 +18,15 @@ extern const char16_t kPathSeparator;
 std::u16string JoinFolderAndFile(const std::u16string& folder, const std::u16string& file,
                                  char16_t separator = kPathSeparator);
 
+// The folder that holds folder, in its own form; empty for a root ("/",
+// "C:\", "\\server\share\"), the only folders whose paths end with the
+// separator, and for a share written without it. A root keeps its
+// separator: "/" holds "/home", "C:\" holds "C:\Users".
+std::u16string ParentFolder(const std::u16string& folder, char16_t separator = kPathSeparator);
+
+// The root that folder lies on: the last of its parents.
+std::u16string RootOfFolder(const std::u16string& folder, char16_t separator = kPathSeparator);
+
 // The listed drive whose root holds folder, the deepest one where a volume
 // is mounted inside another; empty when none does.
 std::u16string DriveOfFolder(const std::u16string& folder, const std::vector<std::u16string>& drives,

@@ -38,18 +38,6 @@ QListWidgetItem* AddEntry(QListWidget* list, const QIcon& icon, int depth, const
   return item;
 }
 
-// The folder that holds path, in the path's own form; empty for a root
-// ("/", "C:\"), the only folders whose paths end with the separator.
-QString ParentOf(const QString& path) {
-  const QChar separator(kPathSeparator);
-  if (path.endsWith(separator)) return QString();
-  const qsizetype at = path.lastIndexOf(separator);
-  if (at < 0) return QString();
-  const QString parent = path.left(at);
-  // A root keeps its separator: "/" holds "/home", "C:\" holds "C:\Users".
-  return parent.contains(separator) ? parent : path.left(at + 1);
-}
-
 }  // namespace
 
 void EntryList::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -104,11 +92,8 @@ std::vector<std::u16string> FileBrowserWidgets::Drives() const {
 
 QString FileBrowserWidgets::DriveOf(const QString& folder) const {
   const std::u16string drive = DriveOfFolder(FromQt(folder), Drives());
-  if (!drive.empty()) return ToQt(drive);
   // A folder on no listed drive (a network path) is on its own root.
-  QString root = folder;
-  for (QString up = ParentOf(root); !up.isEmpty(); up = ParentOf(up)) root = up;
-  return root;
+  return ToQt(drive.empty() ? RootOfFolder(FromQt(folder)) : drive);
 }
 
 void FileBrowserWidgets::SelectDrive(const QString& root) {
@@ -150,12 +135,13 @@ void FileBrowserWidgets::FillFolders() {
   // names are taken from the path, not from the disk: a name that only this
   // program decodes would not be found by Qt's own file functions.
   QStringList chain;
-  for (QString path = folder_; !path.isEmpty(); path = ParentOf(path)) chain.prepend(path);
+  for (std::u16string path = FromQt(folder_); !path.empty(); path = ParentFolder(path))
+    chain.prepend(ToQt(path));
   int depth = 0;
   QListWidgetItem* current = nullptr;
   for (const QString& path : chain) {
-    const bool root = ParentOf(path).isEmpty();
-    const QString name = root ? path : path.mid(path.lastIndexOf(QChar(kPathSeparator)) + 1);
+    // The root shows its whole path, each other folder its name.
+    const QString name = depth == 0 ? path : path.mid(path.lastIndexOf(QChar(kPathSeparator)) + 1);
     current = AddEntry(folders_, open, depth, name, path);
     ++depth;
   }

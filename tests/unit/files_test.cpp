@@ -426,6 +426,29 @@ TEST(MemoPath, JoinsFolderAndFileUnlessTheFolderIsARoot) {
   }
 }
 
+TEST(MemoPath, AFoldersParentKeepsTheRootsSeparator) {
+  struct Case {
+    std::u16string folder;
+    char16_t separator;
+    std::u16string parent, root;
+  };
+  for (const Case& c : {
+           Case{u"/", u'/', u"", u"/"},
+           Case{u"/home", u'/', u"/", u"/"},
+           Case{u"/home/u/memo", u'/', u"/home/u", u"/"},
+           Case{u"C:\\", u'\\', u"", u"C:\\"},
+           Case{u"C:\\Users", u'\\', u"C:\\", u"C:\\"},
+           Case{u"C:\\Users\\電話", u'\\', u"C:\\Users", u"C:\\"},
+           Case{u"\\\\server\\share\\memo", u'\\', u"\\\\server\\share\\", u"\\\\server\\share\\"},
+           Case{u"\\\\server\\share\\memo\\2026", u'\\', u"\\\\server\\share\\memo", u"\\\\server\\share\\"},
+           Case{u"\\\\server\\share", u'\\', u"", u"\\\\server\\share"},
+           Case{u"memo", u'/', u"", u"memo"},
+       }) {
+    EXPECT_EQ(ParentFolder(c.folder, c.separator), c.parent) << std::string(c.folder.begin(), c.folder.end());
+    EXPECT_EQ(RootOfFolder(c.folder, c.separator), c.root) << std::string(c.folder.begin(), c.folder.end());
+  }
+}
+
 TEST(MemoPath, ADriveShowsTheStartFolderOnTheStartDriveAndItsRootElsewhere) {
   const std::vector<std::u16string> drives{u"/", u"/media/usb", u"/media/usb/inner"};
   struct Case {
