@@ -62,7 +62,8 @@ start_program_at() {
   eval "$geometry"
   menu=$((HEIGHT - 428))
 }
-# A box with the exact title $1, waited for up to 10 s; prints its window.
+# A box with the exact title $1, waited for up to 10 s; prints its window,
+# or the windows there are when none comes.
 box_titled() {
   local found
   for _ in $(seq 100); do
@@ -126,7 +127,7 @@ box=$(box_titled ドライブエラー) || fail "Retry did not ask again while t
 mv "$work/card-out" "$work/card"                 # the card back in
 xdotool windowfocus --sync "$box" key Return
 sleep 1
-box_titled ドライブエラー >/dev/null && fail "Retry did not read the drive once it was back"
+xdotool search --onlyvisible --name '^ドライブエラー$' >/dev/null 2>&1 && fail "Retry did not read the drive once it was back"
 # The file list shows the card's folder: its one file opens into the memo.
 click 40 154                                     # objFileBox: 伝言.txt
 click 68 340                                     # btnOpen
@@ -137,7 +138,7 @@ printf 'card\r\n\r\n' >"$work/expected-card.txt"
 cmp "$work/expected-card.txt" "$work/drive/opened.txt" || { od -c "$work/drive/opened.txt" | head; fail "the file of the drive read again did not open"; }
 echo "ok: the drive error asks again while the drive is out and reads it once it is back"
 
-# 3. No printer ---------------------------------------------------------------
+# 3. Printing ----------------------------------------------------------------
 click 188 404; answer y                          # btnPrint
 box=$(box_titled 印刷エラー) || fail "printing with no printer gave no print error box"
 xdotool windowfocus --sync "$box" key Return
