@@ -73,15 +73,8 @@ FileStamp StampOfHandle(HANDLE handle) {
 }
 
 std::string FullPath(const std::string& path) {
-  const std::wstring wide = WidePath(path);
-  std::vector<wchar_t> full(MAX_PATH);
-  DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length >= full.size()) {
-    full.resize(length + 1);
-    length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  }
-  if (length == 0 || length >= full.size()) return path;
-  return EncodeUtf8(std::u16string(full.begin(), full.begin() + length));
+  const std::wstring full = FullWidePath(path);
+  return full.empty() ? path : EncodeUtf8(std::u16string(full.begin(), full.end()));
 }
 
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }

@@ -110,21 +110,15 @@ namespace {
 // Renamed through its own handle, which was opened with DELETE access: the
 // file stays open, with its lock, under the new name.
 bool RenameOpenFile(const Fd& fd, const std::string& to) {
-  const std::wstring target = WidePath(to);
-  std::vector<wchar_t> full(MAX_PATH);
-  DWORD length = ::GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length >= full.size()) {
-    full.resize(length + 1);
-    length = ::GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  }
-  if (length == 0 || length >= full.size()) return false;
-  const DWORD nameBytes = length * sizeof(wchar_t);
+  const std::wstring full = FullWidePath(to);
+  if (full.empty()) return false;
+  const DWORD nameBytes = static_cast<DWORD>(full.size() * sizeof(wchar_t));
   std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   info->ReplaceIfExists = TRUE;
   info->RootDirectory = nullptr;
   info->FileNameLength = nameBytes;
-  std::copy(full.data(), full.data() + length, info->FileName);
+  std::copy(full.begin(), full.end(), info->FileName);
   return ::SetFileInformationByHandle(HandleOf(fd), FileRenameInfo, info,
                                       static_cast<DWORD>(buffer.size())) &&
          ::FlushFileBuffers(HandleOf(fd));
