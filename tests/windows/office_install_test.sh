@@ -10,7 +10,9 @@
 #   3. with the folder away, the entry gives a box that names it, with
 #      再試行 and キャンセル, and starts nothing: 再試行 asks again while the
 #      folder is away and starts the program there once it is back;
-#      キャンセル ends it all.
+#      キャンセル ends it all;
+#   4. a user's own setting (REG_EXPAND_SZ %USERPROFILE%\Mivona, as a per-user
+#      install keeps it) comes before the machine's.
 #   tests/windows/office_install_test.sh mivona-VERSION-setup.exe box_text.exe
 # Exits 77 with one line where Xvfb or Wine cannot start.
 setup="$(realpath "$1")"
@@ -172,4 +174,17 @@ timeout 30 wineserver -w || fail "キャンセル did not end the launcher"
 nothing_started "after キャンセル"
 [[ ! -e "$shared" ]] || fail "キャンセル made the folder"
 echo "ok: キャンセル starts nothing"
+mv "$shared.away" "$shared"
+
+# 4. The user's own setting over the machine's -----------------------------
+# What a per-user install with the default keeps: %USERPROFILE% is expanded
+# and the folder made, with the help text, on the first start.
+on_pc a
+wine reg add 'HKCU\Software\Mivona' /v Folder /t REG_EXPAND_SZ /d '%USERPROFILE%\Mivona' /f >/dev/null 2>&1
+own="$(unix_path '%USERPROFILE%')/Mivona"
+start_entry a
+message_and_exit Tanaka
+[[ -f "$own/Readme.txt" ]] && grep -q Tanaka "$own/Mivona.dat" || fail "the user's own setting was not honoured"
+! grep -q Tanaka "$shared/Mivona.dat" || fail "the machine's folder was used over the user's"
+echo "ok: the user's setting comes before the machine's, %USERPROFILE%\\Mivona made on the first start"
 echo "all checks passed"
