@@ -138,8 +138,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder->c_str(),
-                      &startup, &process))
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder->c_str(), &startup, &process))
     return Fail(L"Mivona を起動できませんでした。");
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
