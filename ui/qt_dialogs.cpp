@@ -43,6 +43,8 @@ QMessageBox::ButtonRole RoleOf(int code) {
 int QtDialogs::MessageBox(const std::u16string& text, int style, const std::u16string& title) {
   QMessageBox box(parent_);
   box.setWindowTitle(ToQt(title));
+  // A message may name a file or folder: whatever it holds is shown as it is.
+  box.setTextFormat(Qt::PlainText);
   box.setText(ToQt(text));
   box.setWindowModality(Qt::ApplicationModal);
   switch (style & 0xF0) {

@@ -108,5 +108,19 @@ TEST(QtDialogs, ConfirmHasTheJapaneseButtonsWithNoAsDefault) {
   EXPECT_EQ(defaultButton, "いいえ(&N)");
 }
 
+// A box may name a folder, whatever its name holds: markup in it is shown
+// as it stands, never taken for rich text.
+TEST(QtDialogs, TextIsShownAsItStands) {
+  QtDialogs dialogs;
+  Qt::TextFormat format = Qt::AutoText;
+  MessageBoxAnswer answer([&](QMessageBox* box) {
+    format = box->textFormat();
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  dialogs.MessageBox(u"<b>/srv/<img src=x></b>", kStyleDriveError, u"Mivona");
+  EXPECT_TRUE(answer.answered());
+  EXPECT_EQ(format, Qt::PlainText);
+}
+
 }  // namespace
 }  // namespace mivona

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs and uninstalls the Windows installer silently under Wine, in a
 # new Japanese prefix, per user and for all users, and checks what Windows
-# shows of it: the Start-menu shortcut, the Apps & Features entry, the
-# program's files, and that the user's own folder survives the uninstall.
+# shows of it: the Start-menu shortcut, the folder the launcher starts the
+# program in (each user's own by default, kept per user or for all), the
+# Apps & Features entry, the program's files, and that the uninstall removes
+# the setting and keeps the user's own folder.
 #   tests/windows/installer_test.sh mivona-VERSION-setup.exe VERSION
 # Exits 77 with one line where Wine cannot start.
 set -uo pipefail
@@ -26,6 +28,11 @@ check() {  # DESCRIPTION COMMAND...
 from_console() { iconv -f CP932 -t UTF-8 | tr -d '\r'; }
 unix_path() { winepath -u "$(wine cmd /c echo "$1" | from_console)" 2>/dev/null; }
 registry() { wine reg query "$1\\$key" /v "$2" 2>/dev/null | from_console | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"; }
+# The folder the launcher starts the program in, as "TYPE VALUE", or nothing.
+folder_setting() {
+  wine reg query "$1\\Software\\Mivona" /v Folder 2>/dev/null | from_console |
+    sed -n 's/^ *Folder *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p'
+}
 
 profile=$(unix_path '%USERPROFILE%')
 user_folder=$profile/Mivona
@@ -43,7 +50,10 @@ run_mode() {  # MODE-SWITCH ROOT PROGRAM-DIR START-MENU-DIR
   check "the Start menu has \"$title\"" test -f "$link"
   # The shortcut's paths are UTF-16 at whatever offset they fall.
   check "the shortcut starts the launcher" grep -qxF 'mivona-launcher.exe' <(strings -a -el "$link")
-  check "the shortcut starts in %USERPROFILE%\\Mivona" grep -qxF '%USERPROFILE%\Mivona' <(strings -a -el "$link")
+  # The launcher picks the folder; the shortcut starts where there always is one.
+  check "the shortcut starts in %USERPROFILE%" grep -qxF '%USERPROFILE%' <(strings -a -el "$link")
+  check "each user's own folder is kept as the folder of the histories" \
+    test "$(folder_setting "$root")" = 'REG_EXPAND_SZ %USERPROFILE%\Mivona'
   check "Apps & Features names it" test "$(registry "$root" DisplayName)" = "$title"
   check "Apps & Features has its version" test "$(registry "$root" DisplayVersion)" = "$version"
   for value in Publisher UninstallString QuietUninstallString InstallLocation DisplayIcon; do
@@ -61,6 +71,7 @@ run_mode() {  # MODE-SWITCH ROOT PROGRAM-DIR START-MENU-DIR
   check "uninstalling removes the program" test ! -e "$dir"
   check "uninstalling removes the shortcut" test ! -e "$link"
   check "uninstalling removes the Apps & Features entry" test -z "$(registry "$root" DisplayName)"
+  check "uninstalling removes the folder setting" test -z "$(folder_setting "$root")"
   check "uninstalling keeps the user's folder" test -f "$user_folder/memo.txt"
 }
 
