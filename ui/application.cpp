@@ -42,8 +42,9 @@ int RunProgram(QApplication& app) {
   std::unique_ptr<MainWindow> window;
   // The main window is made and loaded while the splash shows, so that the
   // splash's time up has only to show it.
+  bool endedEarly = false;
   auto prepareWindow = [&] {
-    if (window) return;
+    if (window || endedEarly) return;
     window = std::make_unique<MainWindow>(pad, dialogs, clock, printer);
     dialogs.SetParent(window.get());
     QObject::connect(window.get(), &MainWindow::programEnding, &app, [&app] { app.exit(0); });
@@ -55,12 +56,17 @@ int RunProgram(QApplication& app) {
 
   // The session's end and the termination signals save the histories as a
   // close through the frame does; before the window is made there is
-  // nothing to save.
+  // nothing to save, and no window is made any more.
   auto endSession = [&] {
-    if (window)
+    if (window) {
       window->SessionEnds();
-    else
-      app.exit(0);
+    } else if (!endedEarly) {
+      endedEarly = true;
+      // Queued: showing the splash already handles events, before exec()
+      // runs, and an exit() then would be lost.
+      QMetaObject::invokeMethod(
+          &app, [&app] { app.exit(0); }, Qt::QueuedConnection);
+    }
   };
   TerminationSignals termination;
   QObject::connect(&termination, &TerminationSignals::received, &app, endSession);
@@ -69,6 +75,7 @@ int RunProgram(QApplication& app) {
   SplashWindow splash;
   QObject::connect(&splash, &SplashWindow::painted, &splash, prepareWindow, Qt::QueuedConnection);
   QObject::connect(&splash, &SplashWindow::timeUp, &splash, [&] {
+    if (endedEarly) return;
     prepareWindow();
     window->show();
     splash.close();

@@ -2,7 +2,8 @@
 # Ends the real program under Xvfb with SIGTERM, SIGHUP and SIGINT, as a
 # desktop session's end does: each time the histories, with the phrase just
 # used, are written exactly once and the program ends with status 0. SIGINT
-# arrives while a question box is open.
+# arrives while a question box is open. SIGTERM during the start, before the
+# main window is made, ends the program too.
 [[ -n "${MIVONA_TRACE:-}" ]] && set -x
 program="$(realpath "$1")"
 source "$(dirname "$0")/desktop_session.sh"
@@ -53,4 +54,30 @@ for signal in TERM HUP INT; do
   app=""
   cd "$work"
 done
+# While the splash shows: the program ends (status 0, or 143 where the
+# signal came before its handler was set) and leaves the histories as they were.
+folder="$work/start"
+mkdir "$folder"
+cd "$folder"
+printf '\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n' >Mivona.dat
+before=$(cat Mivona.dat)
+for delay in 0.01 0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.09 0.1 0.15 0.2; do
+  "$program" >"$folder/program.log" 2>&1 &
+  app=$!
+  started+=("$app")
+  sleep "$delay"
+  kill -s TERM "$app"
+  code=0
+  if ! timeout 10 tail --pid="$app" -f /dev/null; then
+    echo "SIGTERM ${delay}s after the start: the program did not end"; kill -9 "$app"; status=1
+  fi
+  wait "$app" || code=$?
+  if ((code != 0 && code != 143)); then
+    echo "SIGTERM ${delay}s after the start: status $code"; cat "$folder/program.log"; status=1
+  elif [[ "$(cat Mivona.dat)" != "$before" ]]; then
+    echo "SIGTERM ${delay}s after the start: Mivona.dat changed"; status=1
+  fi
+done
+((status == 0)) && echo "SIGTERM during the start: the program ended each time"
+app=""
 exit $status
