@@ -116,6 +116,10 @@ FoundMessage SearchResults::At(std::size_t row) const {
   return {memo, &memo->messages[ref.message]};
 }
 
+std::shared_ptr<const SearchedMemo> SearchResults::MemoAt(std::size_t row) const {
+  return folder->memos[folder->newestFirst[found[row]].memo];
+}
+
 bool MemoIndex::Refresh(const std::u16string& folder, const std::function<bool()>& stop) {
   if (folder != root_) {
     root_ = folder;

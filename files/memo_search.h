@@ -67,6 +67,8 @@ struct SearchResults {
   std::size_t Count() const { return found.size(); }
   std::size_t Unreadable() const { return folder ? folder->unreadable : 0; }
   FoundMessage At(std::size_t row) const;
+  // The memo of a row's message, kept for as long as it is held.
+  std::shared_ptr<const SearchedMemo> MemoAt(std::size_t row) const;
 };
 
 // The memos of a folder tree as last read: each search reads again only the
