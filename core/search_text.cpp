@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace mivona {
@@ -170,17 +172,91 @@ bool MatchesAt(std::u16string_view text, std::size_t at, std::u16string_view wor
   return true;
 }
 
+// The characters that fold to the word's first one, or to the kana that a
+// half-width form spells it from (ｶﾞ starts with ｶ, which folds to カ).
+// Where there are more than fit, the first is 0 and the table decides.
+SearchQuery::Starts StartsOf(std::u16string_view word) {
+  SearchQuery::Starts starts{};
+  if (word.empty()) return starts;
+  const FoldTable& fold = FoldTable::Get();
+  const char16_t first = word[0];
+  const char16_t unvoiced = UnvoicedOf(first);
+  std::size_t count = 0;
+  for (std::size_t c = 0; c < 0x10000; ++c) {
+    const char16_t f = fold[static_cast<char16_t>(c)];
+    if (f != first && (unvoiced == 0 || f != unvoiced)) continue;
+    if (count == starts.size()) return SearchQuery::Starts{};
+    starts[count++] = static_cast<char16_t>(c);
+  }
+  // The rest repeat the first, so that every one can be compared.
+  for (std::size_t i = count; i < starts.size(); ++i) starts[i] = starts[0];
+  return starts;
+}
+
+// All ones where c is one of starts, else 0.
+char16_t StartMask(const SearchQuery::Starts& starts, char16_t c) {
+  return static_cast<char16_t>(-static_cast<int>(c == starts[0]) | -static_cast<int>(c == starts[1]) |
+                               -static_cast<int>(c == starts[2]) | -static_cast<int>(c == starts[3]));
+}
+
+// Whether any of kBlock characters from chars on can start the word. Written
+// without a branch inside, so that compilers compare many at a time.
+constexpr std::size_t kBlock = 16;
+bool BlockHasStart(const SearchQuery::Starts& starts, const char16_t* chars) {
+  char16_t masks[kBlock];
+  for (std::size_t k = 0; k < kBlock; ++k) masks[k] = StartMask(starts, chars[k]);
+  std::uint64_t any = 0;
+  for (std::size_t k = 0; k < kBlock; k += 4) {
+    std::uint64_t four;
+    std::memcpy(&four, masks + k, sizeof four);
+    any |= four;
+  }
+  return any != 0;
+}
+
+// Whether no folding rule of more than one character touches c: then it
+// matches by its folded form alone.
+bool IsPlain(char16_t c, char16_t folded) { return !IsHalfWidthKana(c) && !IsNumberSeparator(folded); }
+
 // The first place from `from` on where word occurs, and its end.
-std::size_t Find(std::u16string_view text, std::u16string_view word, std::size_t from, std::size_t& end) {
+std::size_t Find(std::u16string_view text, std::u16string_view word, const SearchQuery::Starts& starts,
+                 std::size_t from, std::size_t& end) {
   if (word.empty()) return std::u16string_view::npos;
   const FoldTable& fold = FoldTable::Get();
   const char16_t first = word[0];
-  // ｶﾞ starts with ｶ, which folds to カ: a word that starts with ガ is looked for there too.
   const char16_t unvoiced = UnvoicedOf(first);
   const char16_t other = unvoiced ? unvoiced : first;
-  for (std::size_t i = from; i < text.size(); ++i) {
-    const char16_t f = fold[text[i]];
-    if ((f == first || f == other) && MatchesAt(text, i, word, end)) return i;
+  const std::size_t size = text.size();
+  const char16_t* chars = text.data();
+  for (std::size_t i = from; i < size; ++i) {
+    if (starts[0] != 0) {
+      // Blocks in which no character can start the word are passed over whole.
+      while (i + kBlock <= size && !BlockHasStart(starts, chars + i)) i += kBlock;
+      if (i >= size) break;
+      if (!StartMask(starts, chars[i])) continue;
+    } else {
+      const char16_t f = fold[chars[i]];
+      if (f != first && f != other) continue;
+    }
+    // Most words match character by character; only where a folding rule
+    // joins or leaves out characters is the reader needed.
+    bool special = i > 0 && IsHalfWidthKana(chars[i - 1]);
+    std::size_t k = 0;
+    for (; !special && k < word.size() && i + k < size; ++k) {
+      const char16_t f = fold[chars[i + k]];
+      if (!IsPlain(chars[i + k], f))
+        special = true;
+      else if (f != word[k])
+        break;
+    }
+    if (!special) {
+      if (k == word.size()) {
+        end = i + k;
+        return i;
+      }
+      continue;
+    }
+    if (MatchesAt(text, i, word, end)) return i;
   }
   return std::u16string_view::npos;
 }
@@ -215,13 +291,16 @@ SearchQuery::SearchQuery(std::u16string_view typed) {
   }
   std::stable_sort(words_.begin(), words_.end(),
                    [](const std::u16string& a, const std::u16string& b) { return a.size() > b.size(); });
+  for (const std::u16string& word : words_) starts_.push_back(StartsOf(word));
 }
 
 bool SearchQuery::MatchesAll(std::u16string_view text) const {
   if (words_.empty()) return false;
-  return std::all_of(words_.begin(), words_.end(), [&](const std::u16string& word) {
-    return FindFolded(text, word) != std::u16string::npos;
-  });
+  for (std::size_t w = 0; w < words_.size(); ++w) {
+    std::size_t end = 0;
+    if (Find(text, words_[w], starts_[w], 0, end) == std::u16string_view::npos) return false;
+  }
+  return true;
 }
 
 bool SearchQuery::Narrows(const SearchQuery& other) const {
@@ -235,16 +314,17 @@ bool SearchQuery::Narrows(const SearchQuery& other) const {
 
 std::size_t FindFolded(std::u16string_view text, std::u16string_view word, std::size_t from) {
   std::size_t end = 0;
-  return Find(text, word, from, end);
+  return Find(text, word, StartsOf(word), from, end);
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> MatchedRanges(std::u16string_view text,
                                                                const SearchQuery& query) {
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
   for (const std::u16string& word : query.Words()) {
+    const SearchQuery::Starts starts = StartsOf(word);
     std::size_t end = 0;
-    for (std::size_t at = Find(text, word, 0, end); at != std::u16string_view::npos;
-         at = Find(text, word, at + 1, end))
+    for (std::size_t at = Find(text, word, starts, 0, end); at != std::u16string_view::npos;
+         at = Find(text, word, starts, at + 1, end))
       ranges.emplace_back(at, end);
   }
   std::sort(ranges.begin(), ranges.end());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -46,8 +47,13 @@ class SearchQuery {
   // search so, and then only the last results need looking at.
   bool Narrows(const SearchQuery& other) const;
 
+  // The characters of text that can start a word's match, at most this many.
+  static constexpr std::size_t kStarts = 4;
+  using Starts = std::array<char16_t, kStarts>;
+
  private:
   std::vector<std::u16string> words_;
+  std::vector<Starts> starts_;  // for each word
 };
 
 // Where a folded word occurs in text, from `from` on: the first occurrence's

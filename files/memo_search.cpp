@@ -229,7 +229,25 @@ void MemoSearch::Work() {
 
 void MemoSearch::Answer(const Request& request) {
   const auto stop = [this, number = request.number] { return quitting_ || latest_ != number; };
+  const SearchQuery query(request.typed);
+  // A keystroke is answered from the folder as last read, which may take a
+  // file server long to read again.
+  const std::shared_ptr<const SearchedFolder> before = index_.Folder();
+  std::optional<SearchResults> results;
+  if (before && before->folder == request.folder) {
+    results = SearchIndex(request, query, stop);
+    if (!results) return;
+    onResults_(*results);
+  }
   if (!index_.Refresh(request.folder, stop)) return;
+  if (!results || index_.Folder() != before) results = SearchIndex(request, query, stop);
+  if (!results || stop()) return;
+  results->upToDate = true;
+  onResults_(std::move(*results));
+}
+
+std::optional<SearchResults> MemoSearch::SearchIndex(const Request& request, const SearchQuery& query,
+                                                     const std::function<bool()>& stop) {
   SearchResults results;
   results.request = request.number;
   results.typed = request.typed;
@@ -238,7 +256,6 @@ void MemoSearch::Answer(const Request& request) {
     earlierFolder_ = results.folder;
     earlier_.clear();
   }
-  const SearchQuery query(request.typed);
   // The same words as a search a moment ago, or more of them: only what
   // that one found can match.
   const Earlier* narrowest = nullptr;
@@ -251,7 +268,7 @@ void MemoSearch::Answer(const Request& request) {
     found = narrowest->found;
   else
     found = FindMessages(*results.folder, query, narrowest ? &narrowest->found : nullptr, stop);
-  if (!found) return;
+  if (!found) return std::nullopt;
   if (!query.Empty()) {
     // A few recent searches are kept for Backspace and for typing on.
     constexpr std::size_t kKept = 8;
@@ -259,8 +276,7 @@ void MemoSearch::Answer(const Request& request) {
     earlier_.push_back({query, *found});
   }
   results.found = std::move(*found);
-  if (stop()) return;
-  onResults_(std::move(results));
+  return results;
 }
 
 std::optional<std::size_t> OpenFoundMessage(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser,

@@ -63,6 +63,9 @@ struct SearchResults {
   std::u16string typed;
   std::shared_ptr<const SearchedFolder> folder;
   std::vector<std::uint32_t> found;  // places in folder->newestFirst, in order
+  // Made after the folder was read again for this search; before it, the
+  // results come from the folder as it was last read, at once.
+  bool upToDate = false;
 
   std::size_t Count() const { return found.size(); }
   std::size_t Unreadable() const { return folder ? folder->unreadable : 0; }
@@ -97,7 +100,9 @@ std::optional<std::vector<std::uint32_t>> FindMessages(const SearchedFolder& fol
 
 // Searches off the caller's thread. Each search asked for stops the one
 // before it wherever it stands; results come to onResults on the search's
-// own thread, only for the last search asked for.
+// own thread, only for the last search asked for: first those over the
+// folder as last read, at once, then, once the folder's changed files are
+// read again, those that are up to date.
 class MemoSearch {
  public:
   explicit MemoSearch(std::function<void(SearchResults)> onResults);
@@ -124,6 +129,10 @@ class MemoSearch {
 
   void Work();
   void Answer(const Request& request);
+  // The results of request over the folder as the index holds it; nothing
+  // when a later search stopped it.
+  std::optional<SearchResults> SearchIndex(const Request& request, const SearchQuery& query,
+                                           const std::function<bool()>& stop);
 
   std::function<void(SearchResults)> onResults_;
   std::mutex mutex_;

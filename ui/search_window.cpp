@@ -174,20 +174,25 @@ void SearchWindow::Search() {
 
 void SearchWindow::Show(SearchResults results) {
   if (results.request != awaited_) return;
-  awaited_ = 0;
-  model_->SetResults(std::move(results));
-  if (model_->rowCount() > 0)
-    list_->setCurrentIndex(model_->index(0, 0));
-  else
-    ShowCurrent();
+  const bool upToDate = results.upToDate;
+  if (upToDate) awaited_ = 0;
+  const SearchResults& shown = model_->results();
+  // Results that only confirm what shows leave the list and its highlight alone.
+  if (results.folder != shown.folder || results.found != shown.found || results.typed != shown.typed) {
+    model_->SetResults(std::move(results));
+    if (model_->rowCount() > 0)
+      list_->setCurrentIndex(model_->index(0, 0));
+    else
+      ShowCurrent();
+  }
   ShowStatus();
-  Q_EMIT resultsShown();
+  Q_EMIT resultsShown(upToDate);
 }
 
 void SearchWindow::ShowStatus() {
   const SearchResults& results = model_->results();
   QString text;
-  if (awaited_ != 0)
+  if (awaited_ != 0 && !field_->text().isEmpty())
     text = QStringLiteral("検索しています...");
   else if (!results.typed.empty())
     text = QStringLiteral("%1 件").arg(results.Count());

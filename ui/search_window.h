@@ -50,8 +50,9 @@ class SearchWindow : public QDialog {
  Q_SIGNALS:
   // A found message is to be opened: that of memo, as it was read.
   void openRequested(std::shared_ptr<const SearchedMemo> memo, MemoMessage message);
-  // Results were shown (for the tests and the benchmark): those of what was typed last.
-  void resultsShown();
+  // Results of what was typed last were shown (for the tests and the
+  // benchmark): at once from the memos as last read, then up to date.
+  void resultsShown(bool upToDate);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -44,12 +44,13 @@ class SearchWindowTest : public MainWindowTest {
   // Types into the search field and waits until the results of all of it show.
   void Type(SearchWindow* search, const QString& text) {
     QSignalSpy shown(search, &SearchWindow::resultsShown);
+    const auto upToDate = [&] { return !shown.isEmpty() && shown.last().at(0).toBool(); };
     // One key a character, as an input method commits them.
     for (const QChar c : text) {
       QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
       QApplication::sendEvent(search->findChild<QLineEdit*>("txtSearch"), &press);
     }
-    EXPECT_TRUE(shown.wait(10000)) << "no results shown";
+    EXPECT_TRUE(QTest::qWaitFor(upToDate, 10000)) << "no results shown";
     results = shown.count();
   }
   QString Cell(SearchWindow* search, int row, int column) {
@@ -80,7 +81,9 @@ TEST_F(SearchWindowTest, FindsANumberInAnotherFormAndOpensTheMemoAtTheMessage) {
   // Typed in full width with brackets, the number is found in both ways of
   // writing it, the newest first.
   Type(search, "０３（１２３４）５６７８");
-  EXPECT_EQ(results, 1);  // each keystroke stopped the search before it
+  // Each keystroke stopped the search before it: what showed was the last
+  // one's, at once and then up to date.
+  EXPECT_LE(results, 2);
   ASSERT_EQ(Rows(search), 2);
   EXPECT_EQ(Cell(search, 0, 0), "2026/03/02 9:00:00");
   EXPECT_EQ(Cell(search, 0, 1), "田中からYamadaに");
@@ -154,7 +157,7 @@ TEST_F(SearchWindowTest, ShowsWhatOtherDesksSavedAndHowManyFilesCouldNotBeRead) 
   field->selectAll();
   QSignalSpy shown(search, &SearchWindow::resultsShown);
   QTest::keyClick(field, Qt::Key_Backspace);
-  ASSERT_TRUE(shown.wait(10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() && shown.last().at(0).toBool(); }, 10000));
   EXPECT_EQ(Rows(search), 0);
 }
 
