@@ -177,16 +177,40 @@ std::optional<std::vector<std::uint32_t>> FindMessages(const SearchedFolder& fol
                                                        const std::function<bool()>& stop) {
   std::vector<std::uint32_t> found;
   if (query.Empty()) return found;
-  const std::size_t count = within ? within->size() : folder.newestFirst.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i % 1024 == 0 && stop()) return std::nullopt;
-    const std::uint32_t place = within ? (*within)[i] : static_cast<std::uint32_t>(i);
-    const SearchedFolder::MessageRef ref = folder.newestFirst[place];
+  const auto matches = [&](const SearchedFolder::MessageRef& ref) {
     const SearchedMemo& memo = *folder.memos[ref.memo];
     const MemoMessage& message = memo.messages[ref.message];
-    if (query.MatchesAll(std::u16string_view(memo.text).substr(message.begin, message.end - message.begin)))
-      found.push_back(place);
+    return query.MatchesAll(
+        std::u16string_view(memo.text).substr(message.begin, message.end - message.begin));
+  };
+  // A few earlier results are looked at one by one; many, like the whole
+  // folder, in the order they lie in memory, memo by memo, and what matched
+  // is then taken in the order of time.
+  if (within && within->size() * 4 < folder.newestFirst.size()) {
+    for (std::size_t i = 0; i < within->size(); ++i) {
+      if (i % 1024 == 0 && stop()) return std::nullopt;
+      if (matches(folder.newestFirst[(*within)[i]])) found.push_back((*within)[i]);
+    }
+    return found;
   }
+  std::vector<std::uint32_t> firstOf(folder.memos.size() + 1, 0);
+  for (std::size_t m = 0; m < folder.memos.size(); ++m)
+    firstOf[m + 1] = firstOf[m] + static_cast<std::uint32_t>(folder.memos[m]->messages.size());
+  const auto idOf = [&](std::uint32_t place) {
+    const SearchedFolder::MessageRef ref = folder.newestFirst[place];
+    return firstOf[ref.memo] + ref.message;
+  };
+  std::vector<bool> candidate(firstOf.back(), within == nullptr);
+  if (within)
+    for (const std::uint32_t place : *within) candidate[idOf(place)] = true;
+  std::vector<bool> matched(firstOf.back(), false);
+  for (std::uint32_t m = 0; m < folder.memos.size(); ++m) {
+    if (m % 64 == 0 && stop()) return std::nullopt;
+    for (std::uint32_t i = 0; i < folder.memos[m]->messages.size(); ++i)
+      if (candidate[firstOf[m] + i] && matches({m, i})) matched[firstOf[m] + i] = true;
+  }
+  for (std::uint32_t place = 0; place < folder.newestFirst.size(); ++place)
+    if (matched[idOf(place)]) found.push_back(place);
   return found;
 }
 
