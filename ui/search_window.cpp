@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -237,6 +238,24 @@ void SearchWindow::OpenCurrent() {
   const auto row = static_cast<std::size_t>(current.row());
   // Copied: the question the opening asks lets new results replace these.
   Q_EMIT openRequested(results.MemoAt(row), *results.At(row).message);
+}
+
+void SearchWindow::showEvent(QShowEvent* event) {
+  // First beside the main window where the screen has room, so that the
+  // memo opened from it is not hidden behind it; else over it.
+  if (!placed_ && parentWidget()) {
+    placed_ = true;
+    const QRect owner = parentWidget()->frameGeometry();
+    const QRect screen = parentWidget()->screen()->availableGeometry();
+    const QSize size = frameGeometry().size();
+    if (owner.right() + size.width() < screen.right())
+      move(owner.right() + 1, owner.top());
+    else if (owner.left() - size.width() > screen.left())
+      move(owner.left() - size.width(), owner.top());
+    else
+      Centre(this, parentWidget());
+  }
+  QDialog::showEvent(event);
 }
 
 bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -56,6 +56,7 @@ class SearchWindow : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void Search();
@@ -72,6 +73,7 @@ class SearchWindow : public QDialog {
   FoundMessagesModel* model_;
   std::u16string folder_;
   std::uint64_t awaited_ = 0;  // the search whose results are to be shown
+  bool placed_ = false;
   std::unique_ptr<MemoSearch> search_;
 };
 
