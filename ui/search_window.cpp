@@ -157,8 +157,8 @@ SearchWindow::~SearchWindow() {
 
 void SearchWindow::SetFolder(const std::u16string& folder) {
   folderLabel_->setText(QStringLiteral("フォルダ: ") + ToQt(ShownName(folder)));
-  if (folder == folder_) return;
   folder_ = folder;
+  // Searched again: other desks may have saved memos since it was last open.
   Search();
 }
 

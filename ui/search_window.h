@@ -42,7 +42,7 @@ class SearchWindow : public QDialog {
   ~SearchWindow() override;
 
   // The folder searched, shown in the window: the file list's when the
-  // window is opened.
+  // window is opened. What is typed is searched for there again.
   void SetFolder(const std::u16string& folder);
   // Puts the focus in the search field with its text selected.
   void FocusField();
