@@ -1,7 +1,6 @@
 #include "files/memo_search.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "files/file_io.h"
 #include "files/file_stamp.h"

@@ -211,12 +211,17 @@ printf '%s\r\n2025/11/21 11:00:00\r\n%s\r\nYamada\x82\xa9\x82\xe7\r\n\x98\x41\x9
   "$sep" "$sep" "$sep" >"$work/found"
 cat "$work/first" "$work/found" >2025/old.txt
 start_program_at
-xdotool windowactivate --sync "$win" key ctrl+f
+click 300 200                                    # the memo, where the user was
+xdotool key ctrl+f
 search=$(box_titled メモの検索) || fail "Ctrl+F opened no window メモの検索"
 xdotool windowactivate --sync "$search" type --delay 60 '03(1234)5678'
 sleep 2
 xdotool key Return
 answer y                                         # ファイルを読み込みますか？
+sleep 0.5
+# Wine's window manager may leave the search window active: the main window
+# is brought forward as a click on its frame would, the memo's cursor kept.
+xdotool windowactivate --sync "$win"
 sleep 0.5
 xdotool type --delay 60 'MARK'                   # at the memo's cursor
 sleep 0.3
