@@ -103,7 +103,9 @@ SearchWindow::SearchWindow(QWidget* owner) : QDialog(owner) {
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->header()->setStretchLastSection(false);
   list_->header()->setSectionResizeMode(kFirstLine, QHeaderView::Stretch);
-  list_->setColumnWidth(kDate, 140);
+  // The widest date whole, in whatever face the desktop has.
+  list_->setColumnWidth(kDate,
+                        list_->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 16);
   list_->setColumnWidth(kFile, 140);
   listLabel->setBuddy(list_);
 

@@ -200,6 +200,7 @@ wait_for 200 test -s "$profile/Mivona/Mivona.dat" || fail "the program the launc
 echo "ok: the launcher makes %USERPROFILE%\\Mivona with the help text and starts the program there"
 
 # 6. The memo search -----------------------------------------------------------
+program="$work/mivona-windows"
 mkdir -p "$work/search/2025"
 cd "$work/search"
 histories
