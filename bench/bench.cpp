@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,6 +37,7 @@
 #include "files/file_io.h"
 #include "files/history_file.h"
 #include "files/recovery_journal.h"
+#include "search_bench.h"
 #include "start_process.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
@@ -408,6 +410,16 @@ int main(int argc, char* argv[]) {
   if (wanted("startup")) StartUp(dir);
   if (wanted("history-memory")) HistoryMemory(dir);
   if (wanted("idle")) Idle(dir);
+  if (wanted("search")) {
+    // scripts/bench mounts the office through a file server where it can.
+    const char* mount = std::getenv("MIVONA_BENCH_OFFICE_MOUNT");
+    for (const SearchFigure& f : MeasureSearch(dir / "office", mount ? fs::path(mount) : fs::path()))
+      if (f.target > 0)
+        Report(f.name, f.measured, f.baseline, f.target, f.unit.c_str());
+      else
+        std::fprintf(stderr, "  %-16s measured %.2f %s (reported, no target)\n", f.name.c_str(), f.measured,
+                     f.unit.c_str());
+  }
 
   int failed = 0;
   for (const Result& r : results) {

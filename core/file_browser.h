@@ -19,6 +19,9 @@ class FileBrowser {
   virtual bool ShowSelectedDrive() = 0;
   // Selects the drive of the folder the folder list shows.
   virtual void SelectDriveOfFolder() = 0;
+  // Shows folder in the lists with the file name chosen in the file list,
+  // as the user would choose them, but raising no change.
+  virtual void ShowFile(const std::u16string& folder, const std::u16string& name) = 0;
 };
 
 }  // namespace mivona

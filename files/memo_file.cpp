@@ -40,20 +40,21 @@ std::string MemoToFileBytes(const std::u16string& memo) {
   return bytes;
 }
 
-void OpenMemoFile(MemoPad& pad, Dialogs& dialogs) {
-  if (!Confirm(dialogs, u"ファイルを読み込みますか？")) return;
+bool OpenMemoFile(MemoPad& pad, Dialogs& dialogs) {
+  if (!Confirm(dialogs, u"ファイルを読み込みますか？")) return false;
   try {
     ReadResult read = ReadRegularFile(PathToNative(pad.memoPath));
     if (read.status == ReadStatus::kOk) {
       pad.memo.Set(MemoFromFileBytes(read.bytes));
       pad.memo.MarkSaved();
       pad.memoFileStamps[pad.memoPath] = WithContentOf(read.stamp, read.bytes);
-      return;
+      return true;
     }
   } catch (const std::exception&) {
   }
   pad.lastAnswer = static_cast<float>(
       ReportFailure(dialogs, u"ファイルが読み込めませんでした。", kIconExclamation, u"読み込みエラー"));
+  return false;
 }
 
 void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser, LockSurroundings& surroundings) {

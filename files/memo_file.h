@@ -15,8 +15,8 @@ std::u16string MemoFromFileBytes(const std::string& bytes);
 std::string MemoToFileBytes(const std::u16string& memo);
 
 // btnOpen: after asking, replaces the memo with the file memoPath names. The
-// memo changes only when the whole file was read.
-void OpenMemoFile(MemoPad& pad, Dialogs& dialogs);
+// memo changes only when the whole file was read; true then.
+bool OpenMemoFile(MemoPad& pad, Dialogs& dialogs);
 
 // btnSave: after asking, writes the memo to memoPath, whole or not at all,
 // under the file's save lock, and lets the file list show a new file. Asks

@@ -186,4 +186,20 @@ void FileBrowserWidgets::SelectDriveOfFolder() {
   Q_EMIT driveChanged();
 }
 
+void FileBrowserWidgets::ShowFile(const std::u16string& folder, const std::u16string& name) {
+  const QScopedValueRollback quiet(quiet_, true);
+  folder_ = ToQt(folder);
+  SelectDrive(DriveOf(folder_));
+  FillFolders();
+  RereadFolder();
+  for (int row = 0; row < files_->count(); ++row) {
+    QListWidgetItem* item = files_->item(row);
+    if (FromQt(item->data(kPathRole).toString()) != name) continue;
+    files_->setCurrentItem(item);
+    item->setSelected(true);
+    files_->scrollToItem(item);
+    break;
+  }
+}
+
 }  // namespace mivona

@@ -39,6 +39,7 @@ class FileBrowserWidgets : public QObject, public FileBrowser {
   void RereadFolder() override;
   bool ShowSelectedDrive() override;
   void SelectDriveOfFolder() override;
+  void ShowFile(const std::u16string& folder, const std::u16string& name) override;
 
   QString folder() const { return folder_; }
   // Shows folder in the folder list and raises folderChanged.

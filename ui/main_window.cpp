@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <optional>
 
@@ -29,6 +31,7 @@
 #include "ui/phrase_list_model.h"
 #include "ui/program_icon.h"
 #include "ui/qt_text.h"
+#include "ui/search_window.h"
 #include "ui/twips.h"
 #include "ui/version_dialog.h"
 #include "ui/wait_cursor.h"
@@ -209,6 +212,9 @@ void MainWindow::NameControls() {
 void MainWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
   file->setObjectName(QStringLiteral("memFile"));
+  meiSearch_ = file->addAction(QStringLiteral("メモを検索(&F)..."));
+  meiSearch_->setObjectName(QStringLiteral("meiSearch"));
+  meiSearch_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   meiPrint_ = file->addAction(QStringLiteral("印刷(&P)"));
   meiPrint_->setObjectName(QStringLiteral("meiPrint"));
   file->addSeparator()->setObjectName(QStringLiteral("meiLine1"));
@@ -271,6 +277,7 @@ void MainWindow::Wire() {
   onTrigger(meiExit_, requestExit, Takes::kLong);
   connect(meiHelp_, &QAction::triggered, this, &MainWindow::ShowHelp);
   connect(meiVaresion_, &QAction::triggered, this, &MainWindow::ShowVersion);
+  connect(meiSearch_, &QAction::triggered, this, &MainWindow::ShowSearch);
 
   connect(browser_, &FileBrowserWidgets::driveChanged, this,
           [this] { Run([this] { DriveChanged(pad_, dialogs_, *browser_); }); });
@@ -478,6 +485,35 @@ void MainWindow::ShowVersion() {
 
 void MainWindow::CloseHelpWindow() {
   if (help_) help_->close();
+}
+
+void MainWindow::ShowSearch() {
+  if (!search_) {
+    search_ = new SearchWindow(this);
+    connect(search_, &SearchWindow::openRequested, this, &MainWindow::OpenFound);
+  }
+  // It searches the folder the file list shows as it opens, and keeps it
+  // while open: a memo opened from it moves the lists into its subfolder.
+  if (!search_->isVisible()) search_->SetFolder(browser_->FolderPath());
+  search_->show();
+  search_->raise();
+  search_->activateWindow();
+  search_->FocusField();
+}
+
+void MainWindow::OpenFound(const std::shared_ptr<const SearchedMemo>& memo, const MemoMessage& message) {
+  std::optional<std::size_t> line;
+  Run([&] { line = OpenFoundMessage(pad_, dialogs_, *browser_, *memo, message); }, Takes::kLong);
+  if (!line) return;
+  // The cursor at the start of the message, the message at the top of the memo.
+  const QTextBlock block = memo_->document()->findBlockByNumber(static_cast<int>(*line));
+  if (block.isValid()) {
+    memo_->setTextCursor(QTextCursor(block));
+    memo_->verticalScrollBar()->setValue(static_cast<int>(*line));
+  }
+  activateWindow();
+  raise();
+  memo_->setFocus();
 }
 
 }  // namespace mivona

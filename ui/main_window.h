@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/memo_pad.h"
 #include "core/printer.h"
+#include "files/memo_search.h"
 #include "files/session.h"
 #include "ui/drag_line_edit.h"
 #include "ui/memo_editor.h"
@@ -23,6 +24,7 @@ namespace mivona {
 class EntryList;
 class FileBrowserWidgets;
 class HelpWindow;
+class SearchWindow;
 
 // The main window, form "Mivona". It shows the MemoPad and forwards each
 // event to its operation: the widgets' state is taken into the pad before an
@@ -78,6 +80,11 @@ class MainWindow : public QMainWindow {
   void ShowVersion();
   void CloseHelpWindow();
 
+  // メモを検索: the search window over the folder the file list shows, and
+  // the memo of a message found there opened at that message.
+  void ShowSearch();
+  void OpenFound(const std::shared_ptr<const SearchedMemo>& memo, const MemoMessage& message);
+
   MemoPad& pad_;
   Dialogs& dialogs_;
   Clock& clock_;
@@ -97,6 +104,7 @@ class MainWindow : public QMainWindow {
   QPushButton* btnCheck_ = nullptr;
   QPushButton* btnNew_ = nullptr;
   QPushButton* btnExit_ = nullptr;
+  QAction* meiSearch_ = nullptr;
   QAction* meiPrint_ = nullptr;
   QAction* meiExit_ = nullptr;
   QAction* meiHelp_ = nullptr;
@@ -108,6 +116,7 @@ class MainWindow : public QMainWindow {
   QTimer* timer_ = nullptr;
   QTimer* journalTimer_ = nullptr;  // typing reaches the journal when it fires
   QPointer<HelpWindow> help_;
+  QPointer<SearchWindow> search_;
 
   Session session_;
 

@@ -28,6 +28,10 @@ class FakeFileBrowser : public FileBrowser {
     return shown;
   }
   void SelectDriveOfFolder() override { ++drivesSelectedBack; }
+  void ShowFile(const std::u16string& shownFolder, const std::u16string& name) override {
+    folder = shownFolder;
+    file = name;
+  }
 };
 
 }  // namespace mivona::testing

@@ -122,7 +122,8 @@ TEST_F(MainWindowTest, EveryControlOfTheThreeWindowsAsDrawn) {
     return items;
   };
   EXPECT_EQ(captions(window->findChild<QMenu*>("memFile")),
-            QStringList({"memFile ﾌｧｲﾙ(&F)", "meiPrint 印刷(&P)", "meiLine1 -", "meiExit 終了(&X)"}));
+            QStringList({"memFile ﾌｧｲﾙ(&F)", "meiSearch メモを検索(&F)...", "meiPrint 印刷(&P)", "meiLine1 -",
+                         "meiExit 終了(&X)"}));
   EXPECT_EQ(
       captions(window->findChild<QMenu*>("memHelp")),
       QStringList({"memHelp ﾍﾙﾌﾟ(&H)", "meiHelp ﾍﾙﾌﾟ（&H)", "meiLine2 -", "meiVaresion ﾊﾞｰｼﾞｮﾝ情報(&S)"}));

@@ -11,7 +11,10 @@
 #      memo is printed as one job of several pages;
 #   4. the end of the Windows session saves the histories without a question;
 #   5. the Start menu's launcher makes %USERPROFILE%\Mivona with the help text
-#      on the first start and starts the program in it.
+#      on the first start and starts the program in it;
+#   6. Ctrl+F opens メモの検索, a number typed in another form than the memo's
+#      finds its message in a memo of a subfolder, and Enter opens that memo
+#      with the cursor at the message.
 #   tests/windows/program_test.sh WINDOWS-PROGRAM-FOLDER LINUX-PROGRAM [SCREENSHOT.png]
 # The folder is what the installer installs: the zip's and the launcher.
 # Exits 77 with one line where Xvfb or Wine cannot start.
@@ -195,4 +198,41 @@ cmp "$windows_folder/Readme.txt" "$profile/Mivona/Readme.txt" || fail "the launc
 click 572 404; answer y                          # btnExit: the launcher has ended, the program ends now
 wait_for 200 test -s "$profile/Mivona/Mivona.dat" || fail "the program the launcher started did not run in %USERPROFILE%\\Mivona"
 echo "ok: the launcher makes %USERPROFILE%\\Mivona with the help text and starts the program there"
+
+# 6. The memo search -----------------------------------------------------------
+program="$work/mivona-windows"
+mkdir -p "$work/search/2025"
+cd "$work/search"
+histories
+sep='--------------------'
+printf '%s\r\n2026/03/02 9:00:00\r\n%s\r\nTanaka\x82\xa9\x82\xe7\r\n%s\r\n' "$sep" "$sep" "$sep" >calls.txt
+printf '%s\r\n2025/11/20 10:00:00\r\n%s\r\nSuzuki\x82\xa9\x82\xe7\r\n%s\r\n\r\n' "$sep" "$sep" "$sep" >"$work/first"
+# The number in full width: "連絡先：０３－１２３４－５６７８".
+printf '%s\r\n2025/11/21 11:00:00\r\n%s\r\nYamada\x82\xa9\x82\xe7\r\n\x98\x41\x97\x8d\x90\xe6\x81\x46\x82\x4f\x82\x52\x81\x7c\x82\x50\x82\x51\x82\x52\x82\x53\x81\x7c\x82\x54\x82\x55\x82\x56\x82\x57\r\n%s\r\n' \
+  "$sep" "$sep" "$sep" >"$work/found"
+cat "$work/first" "$work/found" >2025/old.txt
+start_program_at
+click 300 200                                    # the memo, where the user was
+xdotool key ctrl+f
+search=$(box_titled メモの検索) || fail "Ctrl+F opened no window メモの検索"
+xdotool windowactivate --sync "$search" type --delay 60 '03(1234)5678'
+sleep 2
+xdotool key Return
+answer y                                         # ファイルを読み込みますか？
+sleep 0.5
+# Wine's window manager may leave the search window active: the main window
+# is brought forward as a click on its frame would, the memo's cursor kept.
+xdotool windowactivate --sync "$win"
+sleep 0.5
+xdotool type --delay 60 'MARK'                   # at the memo's cursor
+sleep 0.3
+xdotool windowactivate --sync "$search" key Escape
+sleep 0.5
+click 68 404                                     # btnFileEnable
+click 68 372                                     # btnSave, to the path the search opened
+answer y
+confirmed_exit
+{ cat "$work/first"; printf 'MARK'; cat "$work/found"; printf '\r\n'; } >"$work/expected-search.txt"
+cmp "$work/expected-search.txt" 2025/old.txt || { od -c 2025/old.txt | head -30; fail "Enter in メモの検索 did not open 2025\\old.txt at the found message"; }
+echo "ok: Ctrl+F finds a number typed in another form and Enter opens its memo at the message"
 echo "all checks passed"
