@@ -23,7 +23,8 @@ grep -qx 'Exec=mivona' "$scratch/usr/share/applications/mivona.desktop" || fail 
 
 # The launcher makes ~/Mivona with the help text and runs the program there.
 mkdir "$scratch/home"
-HOME="$scratch/home" QT_QPA_PLATFORM=offscreen "$scratch/usr/bin/mivona" >/dev/null 2>&1 &
+HOME="$scratch/home" XDG_STATE_HOME="$scratch/home/.local/state" QT_QPA_PLATFORM=offscreen \
+  "$scratch/usr/bin/mivona" >/dev/null 2>&1 &
 app=$!
 for _ in $(seq 50); do [[ -e "$scratch/home/Mivona/Readme.txt" ]] && break; sleep 0.1; done
 sleep 0.5
