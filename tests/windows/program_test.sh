@@ -11,7 +11,10 @@
 #      memo is printed as one job of several pages;
 #   4. the end of the Windows session saves the histories without a question;
 #   5. the Start menu's launcher makes %USERPROFILE%\Mivona with the help text
-#      on the first start and starts the program in it.
+#      on the first start and starts the program in it;
+#   6. the recovery journal is kept under %LOCALAPPDATA%\Mivona, nothing of it
+#      in the memo folder, and a killed copy's memo is offered at its next
+#      start.
 #   tests/windows/program_test.sh WINDOWS-PROGRAM-FOLDER LINUX-PROGRAM [SCREENSHOT.png]
 # The folder is what the installer installs: the zip's and the launcher.
 # Exits 77 with one line where Xvfb or Wine cannot start.
@@ -195,4 +198,28 @@ cmp "$windows_folder/Readme.txt" "$profile/Mivona/Readme.txt" || fail "the launc
 click 572 404; answer y                          # btnExit: the launcher has ended, the program ends now
 wait_for 200 test -s "$profile/Mivona/Mivona.dat" || fail "the program the launcher started did not run in %USERPROFILE%\\Mivona"
 echo "ok: the launcher makes %USERPROFILE%\\Mivona with the help text and starts the program there"
+
+# 6. The recovery journal ---------------------------------------------------------
+local_app_data="$(winepath -u "$(wine cmd /c echo '%LOCALAPPDATA%' | iconv -f CP932 -t UTF-8 | tr -d '\r')")"
+[[ -d "$local_app_data" && "$local_app_data" == "$WINEPREFIX"/* ]] || fail "no local application data in the prefix"
+# Without the journal the end of the session kept above (its memo unsaved).
+rm -rf "$local_app_data/Mivona"
+mkdir "$work/journal"
+cd "$work/journal"
+histories
+start_program_at
+add_message Kato
+journals=("$local_app_data"/Mivona/*.journal*)
+[[ ${#journals[@]} -eq 1 && -s ${journals[0]} ]] || fail "not one journal under %LOCALAPPDATA%\\Mivona: $(ls -A "$local_app_data/Mivona" 2>&1)"
+grep -qa 'K.a.t.o' "${journals[0]}" || fail "the message is not in the journal"
+[[ "$(ls -A)" == Mivona.dat ]] || fail "the memo folder holds more than Mivona.dat: $(ls -A)"
+kill -9 "$app"
+ended "$app" || fail "the killed program did not end"
+start_program_at
+answer y
+save_memo "$(winepath -w "$work/journal")\\restored.txt"
+grep -qa Kato restored.txt || fail "the killed copy's memo was not given back"
+confirmed_exit
+[[ -z "$(ls -A "$local_app_data/Mivona")" ]] || fail "the journal stayed after a confirmed exit: $(ls -A "$local_app_data/Mivona")"
+echo "ok: the journal is kept under %LOCALAPPDATA%\\Mivona, and a killed copy's memo is offered at the next start"
 echo "all checks passed"
