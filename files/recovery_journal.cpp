@@ -183,6 +183,8 @@ std::optional<JournalPlace> PlaceJournals(const std::string& stateFolder, const 
   if (stateFolder.empty() || !MakeUsersOwnFolder(stateFolder)) return std::nullopt;
   std::string folder = FullFolderPath(memoFolder);
   if (folder.empty()) return std::nullopt;
+  // Named by a hash of the whole path, which fits any folder's name; the
+  // path the journal holds tells apart two folders of one hash.
   ContentHash hash;
   hash.Feed(folder);
   char name[32];

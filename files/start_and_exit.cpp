@@ -91,7 +91,7 @@ std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
       left.push_back(std::move(journal));
     } else if (journal->Left().folder.empty()) {
       // Made and not written yet, by a run killed at once or by a copy
-      // starting this moment (which then makes it anew): it holds nothing.
+      // starting this moment (which then makes another): it holds nothing.
       journal->Remove();
     }
     // Another folder's, whose path gave the same name, is left to it.
