@@ -206,6 +206,7 @@ local_app_data="$(winepath -u "$(wine cmd /c echo '%LOCALAPPDATA%' | iconv -f CP
 rm -rf "$local_app_data/Mivona"
 mkdir "$work/journal"
 cd "$work/journal"
+program="$work/mivona-windows"
 histories
 start_program_at
 add_message Kato
