@@ -214,14 +214,14 @@ TEST_F(NextStart, TheStateFolderIsTheUsersAlone) {
   EXPECT_EQ(modeOf(made.parent_path()), 0700u);
   EXPECT_EQ(modeOf(made.parent_path().parent_path()), 0700u);
 
-  const fs::path open = states.path() / "open";
-  fs::create_directory(open);
-  fs::permissions(open, fs::perms::all);
-  EXPECT_EQ(start(open), std::make_pair(true, std::vector<FakeDialogs::Shown>{}));
-  EXPECT_EQ(modeOf(open), 0700u);
+  const fs::path openToAll = states.path() / "open";
+  fs::create_directory(openToAll);
+  fs::permissions(openToAll, fs::perms::all);
+  EXPECT_EQ(start(openToAll), std::make_pair(true, std::vector<FakeDialogs::Shown>{}));
+  EXPECT_EQ(modeOf(openToAll), 0700u);
 
   const fs::path link = states.path() / "link";
-  fs::create_directory_symlink(open, link);
+  fs::create_directory_symlink(openToAll, link);
   EXPECT_EQ(start(link), std::make_pair(false, std::vector<FakeDialogs::Shown>{kCannotKeepBox}));
   EXPECT_TRUE(fs::is_symlink(link));
 
