@@ -4,12 +4,12 @@
 # for the user alone) and nothing for it in the memo folder; a kill after a
 # message and a start answered Yes give back the memo byte for byte and the
 # phrase in its list, and a start in another folder offers nothing of it;
-# a frame close with an unsaved memo
-# offers it at the next start, and No discards it for good; a confirmed exit
-# leaves nothing to offer; two copies in the same folder each keep a journal
-# of their own, and after both were killed the next start offers both memos,
-# the first, a line end, then the second; SIGTERM, SIGHUP or SIGINT while the memo is offered leave
-# the journal as it was, and the next start offers it again; an entry
+# a frame close with an unsaved memo offers it at the next start, and No
+# discards it for good; a confirmed exit leaves nothing to offer; two
+# copies in the same folder each keep a journal of their own, and after
+# both were killed the next start offers both memos, the first, a line end,
+# then the second; SIGTERM, SIGHUP or SIGINT while the memo is offered
+# leave the journal as it was, and the next start offers it again; an entry
 # removed from a list with Shift+Delete stays removed through a kill, and
 # the exit writes the histories without it.
 #   tests/desktop/journal_e2e_test.sh PROGRAM [stopped]
@@ -59,8 +59,8 @@ if [[ ${2:-} == stopped ]]; then
   kill -STOP "$app"
   stopped_at=$SECONDS
   cp -p "$a_journal" "$work/a-journal"
-  # Longer than the 30 s after which the earlier version took a journal
-  # over from a copy on another machine that no longer renewed its lock.
+  # Longer than the 30 s after which the earlier version took over the
+  # journal of a copy that no longer renewed its lock file.
   sleep 35
   start_program "${a[1]}"
   question 20 >/dev/null && fail "the second copy offered the stopped copy's memo"
