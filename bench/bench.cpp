@@ -35,6 +35,7 @@
 #include "fakes/shown_window.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
+#include "files/file_system.h"
 #include "files/history_file.h"
 #include "files/recovery_journal.h"
 #include "search_bench.h"
@@ -104,7 +105,11 @@ void Report(const std::string& name, double measured, double baseline, double ta
 // Each case finds its folder as a first start does: a recovery journal that
 // an earlier case left (a memo typed into, phrases recorded) would be
 // restored, and measured with it.
-void ForgetJournal(const fs::path& folder) { fs::remove(folder / kJournalFileName); }
+void ForgetJournal(const fs::path& folder) {
+  const std::optional<JournalPlace> place = PlaceJournals(UserStateFolder(), folder.string());
+  if (!place) return;
+  for (const int number : JournalsBeside(place->first)) fs::remove(JournalName(place->first, number));
+}
 
 Started StartMivona(const fs::path& folder, int idleSeconds = 0) {
   ForgetJournal(folder);

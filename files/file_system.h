@@ -76,6 +76,20 @@ LockOutcome LockExclusively(const Fd& fd);
 // The names in a folder, "." and ".." left out.
 std::vector<std::string> NamesInFolder(const std::string& folder);
 
+// The user's own folder for what the program keeps on this machine between
+// runs and shares with no one (the recovery journals): $XDG_STATE_HOME/mivona
+// on Linux (~/.local/state/mivona where that is not set), on Windows the
+// known folder %LOCALAPPDATA% and Mivona in it. Empty where the system names
+// none. Only named here: MakeUsersOwnFolder makes it.
+std::string UserStateFolder();
+// Makes folder, and the folders above it that are missing, and leaves it
+// for the user alone. False when it cannot be made, or when what has the
+// name is no folder of the user's own: a link, a file, another user's folder.
+bool MakeUsersOwnFolder(const std::string& folder);
+// The folder's whole path as the system knows it, links resolved, so that
+// every way of naming one folder gives the same; empty when it cannot tell.
+std::string FullFolderPath(const std::string& folder);
+
 // The running program and its user.
 std::string UserName();
 long ProcessId();

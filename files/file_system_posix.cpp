@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 #include "files/file_system.h"
@@ -146,6 +147,41 @@ std::vector<std::string> NamesInFolder(const std::string& folder) {
     if (name != "." && name != "..") names.push_back(name);
   }
   return names;
+}
+
+std::string UserStateFolder() {
+  // A relative $XDG_STATE_HOME is to be ignored, as the XDG base directory
+  // rules say; so is a relative $HOME.
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') return std::string(state) + "/mivona";
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') {
+    const passwd* user = ::getpwuid(::geteuid());
+    home = user ? user->pw_dir : nullptr;
+  }
+  if (!home || home[0] != '/') return {};
+  return std::string(home) + "/.local/state/mivona";
+}
+
+bool MakeUsersOwnFolder(const std::string& folder) {
+  // Each folder made new is the user's alone, as the XDG rules ask of the
+  // state folder; those that are there are left as they are.
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    ::mkdir(folder.substr(0, slash).c_str(), 0700);
+    if (slash == std::string::npos) break;
+  }
+  // Looked at through what was opened, so that nothing can be put in its
+  // place between the look and the change.
+  const Fd opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!opened.valid() || ::fstat(opened.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return false;
+  return (st.st_mode & 07777) == 0700 || ::fchmod(opened.get(), 0700) == 0;
+}
+
+std::string FullFolderPath(const std::string& folder) {
+  const std::unique_ptr<char, void (*)(void*)> full(::realpath(folder.c_str(), nullptr), std::free);
+  return full ? std::string(full.get()) : std::string();
 }
 
 std::string UserName() {

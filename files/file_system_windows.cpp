@@ -2,6 +2,8 @@
 // After windows.h, whose types they use.
 #include <fcntl.h>
 #include <io.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <vector>
 
@@ -240,6 +242,55 @@ std::vector<std::string> NamesInFolder(const std::string& folder) {
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
   return names;
+}
+
+std::string UserStateFolder() {
+  PWSTR local = nullptr;
+  std::string folder;
+  if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)))
+    folder = Utf8(local) + "\\Mivona";
+  ::CoTaskMemFree(local);
+  return folder;
+}
+
+// A folder in the user's profile takes the profile's permissions, which let
+// no other user in: there the folder is the user's own by where it is. What
+// is checked is that it is a folder and no link to elsewhere.
+bool MakeUsersOwnFolder(const std::string& folder) {
+  const std::wstring full = FullWidePath(folder);
+  if (full.empty()) return false;
+  ::SHCreateDirectoryExW(nullptr, full.c_str(), nullptr);
+  const DWORD attributes = ::GetFileAttributesW(full.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::string FullFolderPath(const std::string& folder) {
+  const HANDLE handle = ::CreateFileW(WidePath(folder).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  // The name the file system itself gives, in its own case: a drive letter
+  // mapped to a share gives the share's name.
+  std::vector<wchar_t> name(MAX_PATH);
+  DWORD length = ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length >= name.size()) {
+    name.resize(length + 1);
+    length = ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()),
+                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  }
+  ::CloseHandle(handle);
+  if (length == 0 || length >= name.size()) {
+    const std::wstring full = FullWidePath(folder);
+    return full.empty() ? std::string() : Utf8(full.c_str());
+  }
+  std::wstring path(name.data(), length);
+  // "\\?\C:\..." and "\\?\UNC\server\share\...", as they are usually written.
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    path = L"\\\\" + path.substr(8);
+  else if (path.rfind(L"\\\\?\\", 0) == 0)
+    path = path.substr(4);
+  return Utf8(path.c_str());
 }
 
 std::string UserName() {

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "files/file_io.h"
+#include "files/file_stamp.h"
 #include "files/file_system.h"
+#include "files/save_lock.h"
 
 namespace mivona {
 namespace {
@@ -21,6 +23,7 @@ enum RecordType : std::uint8_t {
   kPhrase = 4,            // slot, text: a phrase recorded
   kHistoriesWritten = 5,  // the phrases so far are in the history file
   kRemoval = 6,           // slot, position, text: an entry removed from a history
+  kFolder = 7,            // path: the memo folder the journal is for
 };
 
 // Records larger than this are no record of ours: a damaged length.
@@ -151,6 +154,10 @@ bool Apply(JournalState& state, std::string_view contents) {
       state.phrases.push_back({static_cast<Slot>(slot), GetText(body.substr(5)), GetU32(body, 1)});
       return true;
     }
+    case kFolder:
+      if (body.empty()) return false;
+      state.folder = body;
+      return true;
     default:
       return false;
   }
@@ -162,13 +169,28 @@ bool IsOwnJournal(const FileInfo& file) { return file.regular && file.usersOwnPr
 
 bool SameFile(const FileInfo& a, const FileInfo& b) { return a.device == b.device && a.inode == b.inode; }
 
-// The bytes of a journal written anew for the memo and phrase records of
-// phraseBytes bytes.
-std::size_t StateBytes(const std::optional<std::u16string>& memo, std::size_t phraseBytes) {
-  return kHeader.size() + (memo ? kRecordHead + 2 * memo->size() : 0) + phraseBytes;
+// The bytes of a journal for folder written anew for the memo and phrase
+// records of phraseBytes bytes.
+std::size_t StateBytes(const std::string& folder, const std::optional<std::u16string>& memo,
+                       std::size_t phraseBytes) {
+  return kHeader.size() + (folder.empty() ? 0 : kRecordHead + folder.size()) +
+         (memo ? kRecordHead + 2 * memo->size() : 0) + phraseBytes;
 }
 
 }  // namespace
+
+std::optional<JournalPlace> PlaceJournals(const std::string& stateFolder, const std::string& memoFolder) {
+  if (stateFolder.empty() || !MakeUsersOwnFolder(stateFolder)) return std::nullopt;
+  std::string folder = FullFolderPath(memoFolder);
+  if (folder.empty()) return std::nullopt;
+  // Named by a hash of the whole path, which fits any folder's name; the
+  // path the journal holds tells apart two folders of one hash.
+  ContentHash hash;
+  hash.Feed(folder);
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.journal", static_cast<unsigned long long>(hash.value()));
+  return JournalPlace{std::move(folder), stateFolder + "/" + name};
+}
 
 std::string JournalName(const std::string& first, int number) {
   return number == 1 ? first : first + "." + std::to_string(number);
@@ -226,34 +248,23 @@ JournalState ParseJournal(std::string_view bytes) {
 
 std::string FormatJournal(const JournalState& state) {
   std::string out(kHeader);
+  if (!state.folder.empty()) PutRecord(out, kFolder, state.folder);
   if (state.memo) PutMemoSet(out, *state.memo);
   for (const RecordedPhrase& phrase : state.phrases) PutPhrase(out, phrase);
   return out;
 }
 
-RecoveryJournal::RecoveryJournal(std::string path, Fd fd, JournalState left, std::unique_ptr<SaveLock> hold)
-    : path_(std::move(path)), fd_(std::move(fd)), left_(std::move(left)), hold_(std::move(hold)) {}
+RecoveryJournal::RecoveryJournal(std::string path, std::string folder, Fd fd, JournalState left)
+    : path_(std::move(path)), folder_(std::move(folder)), fd_(std::move(fd)), left_(std::move(left)) {}
 
 RecoveryJournal::~RecoveryJournal() = default;
 
-std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path, Refusal* refusal,
-                                                       LockSurroundings& surroundings, Taking taking) {
+std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path, const std::string& folder,
+                                                       Refusal* refusal, Taking taking) {
   const auto refuse = [refusal](Refusal why) {
     if (refusal) *refusal = why;
     return std::unique_ptr<RecoveryJournal>();
   };
-  // What is not ours, or not what was asked for, is left before any lock
-  // file is made beside it.
-  {
-    const std::optional<FileInfo> named = LookAt(path);
-    if (!named) return refuse(Refusal::kCannotKeep);
-    const bool there = named->exists;
-    if (there && !IsOwnJournal(*named)) return refuse(Refusal::kCannotKeep);
-    if (there ? taking == Taking::kNewOnly : taking == Taking::kExistingOnly)
-      return refuse(Refusal::kHeldElsewhere);
-  }
-  auto hold = std::make_unique<SaveLock>(path, surroundings);
-  if (!hold->TryAcquire()) return refuse(Refusal::kHeldElsewhere);
   // A journal being written anew is renamed over the old one; the lock
   // taken must be on the file that has the name.
   for (int attempt = 0; attempt < 10; ++attempt) {
@@ -286,12 +297,28 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path, 
     });
     RemoveLeftovers(path);
     return std::unique_ptr<RecoveryJournal>(
-        new RecoveryJournal(path, std::move(fd), std::move(left), std::move(hold)));
+        new RecoveryJournal(path, folder, std::move(fd), std::move(left)));
   }
   return refuse(Refusal::kCannotKeep);
 }
 
-bool RecoveryJournal::Rewrite(const JournalState& state) {
+std::unique_ptr<RecoveryJournal> RecoveryJournal::OpenNew(const JournalPlace& place) {
+  for (int number = 1; number <= kMostJournals; ++number) {
+    const std::string name = JournalName(place.first, number);
+    Refusal refusal{};
+    if (auto journal = Open(name, place.memoFolder, &refusal, Taking::kNewOnly)) return journal;
+    // A name there, held or not ours, is passed over; a file that cannot
+    // be made here cannot be made under the next name either.
+    if (refusal == Refusal::kCannotKeep) {
+      const std::optional<FileInfo> there = LookAt(name);
+      if (!there || !there->exists) return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+bool RecoveryJournal::Rewrite(JournalState state) {
+  state.folder = folder_;
   const std::string bytes = FormatJournal(state);
   std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path_, /*append=*/true);
   // Locked before it has the name, so that the lock passes with the name.
@@ -388,25 +415,49 @@ bool RecoveryJournal::Sync(MemoPad& pad) {
   }
   if (records.empty()) return true;
   if (!Append(records)) return false;
-  if (size_ > 4 * StateBytes(memo_, phraseBytes_) + kCompactionFloor)
+  if (size_ > 4 * StateBytes(folder_, memo_, phraseBytes_) + kCompactionFloor)
     return Rewrite({memo_, pad.unwrittenPhrases});
   // What was appended is on the disk itself before the next event.
   if (!FlushData(fd_)) broken_ = true;
   return !broken_;
 }
 
+bool RecoveryJournal::Hold(const JournalState& state) { return Rewrite(state); }
+
 void RecoveryJournal::Remove() {
   const std::optional<FileInfo> held = fd_.valid() ? InfoOf(fd_) : std::nullopt;
   const std::optional<FileInfo> named = LookAt(path_);
-  // Closed first: Windows removes no file that is open.
-  fd_.Close();
+  // Removed while it is held, so that no copy starting meanwhile takes it
+  // up between the release and the removal; a copy that opened it before
+  // finds, once it has the lock, that the name is no longer that file's.
   if (held && named && named->exists && SameFile(*held, *named)) {
     RemoveFile(path_);
     SyncFolderOf(path_);
   }
-  hold_->Release();
+  fd_.Close();
 }
 
-bool RecoveryJournal::KeepHold() { return !fd_.valid() || hold_->Renew(); }
+void MoveEarlierJournals(const JournalPlace& place) {
+  const std::string first = place.memoFolder + "/" + kEarlierJournalName;
+  for (const int number : JournalsBeside(first)) {
+    const std::string path = JournalName(first, number);
+    // What is not the user's own is left before a lock file is made beside it.
+    const std::optional<FileInfo> named = LookAt(path);
+    if (!named || !named->exists || !IsOwnJournal(*named)) continue;
+    SaveLock lock(path);
+    if (!lock.TryAcquire()) continue;
+    const auto earlier = RecoveryJournal::Open(path, {}, nullptr, RecoveryJournal::Taking::kExistingOnly);
+    if (!earlier) continue;
+    const auto moved = RecoveryJournal::OpenNew(place);
+    // Removed only once the state folder holds it: a failure on the way
+    // leaves it where it was, for the next start.
+    if (!moved) return;
+    if (!moved->Hold(earlier->Left())) {
+      moved->Remove();
+      return;
+    }
+    earlier->Remove();
+  }
+}
 
 }  // namespace mivona

@@ -10,20 +10,39 @@
 
 #include "core/memo_pad.h"
 #include "files/file_handle.h"
-#include "files/save_lock.h"
 
 namespace mivona {
 
 // The recovery journal keeps what is on disk nowhere else, so that a crash,
 // a kill, a power cut or a closed window loses none of it: the memo's text
 // while it holds changes that no file has, and the phrases recorded and the
-// entries removed since the histories were last written. It lies beside the
-// history file under a hidden name of its own.
-inline constexpr char kJournalFileName[] = ".Mivona.journal";
+// entries removed since the histories were last written.
+//
+// Unsaved work is the desk's, not the shared folder's: the journals lie in
+// the user's own state folder (UserStateFolder), never in the memo folder
+// that other users and other machines may share. Each running copy keeps one
+// for its memo folder (the folder it runs in), under a name made from that
+// folder's whole path, which the journal holds too: copies in other folders
+// never see it.
 
-// Each copy of the program running in a folder keeps a journal of its own:
-// the first under the name above, further ones beside it as ".2", ".3" and
-// so on, up to this many in all.
+// Where the journals of one memo folder are.
+struct JournalPlace {
+  std::string memoFolder;  // its whole path, as the journals hold it
+  std::string first;       // the first journal; further ones as JournalName names them
+};
+// The place of memoFolder's journals in stateFolder, which is made the
+// user's own first. Nothing where it cannot be made so, or where the memo
+// folder's whole path cannot be told.
+std::optional<JournalPlace> PlaceJournals(const std::string& stateFolder,
+                                          const std::string& memoFolder = ".");
+
+// The earlier version kept its journals in the memo folder itself, under
+// this hidden name and the further ones beside it, each held by a lock file
+// (SaveLock's). MoveEarlierJournals takes them out of it.
+inline constexpr char kEarlierJournalName[] = ".Mivona.journal";
+
+// The journals of one folder: the first, then further ones beside it as
+// ".2", ".3" and so on, up to this many in all.
 inline constexpr int kMostJournals = 99;
 // The name of the journal numbered number (1 is the first) beside first.
 std::string JournalName(const std::string& first, int number);
@@ -36,6 +55,9 @@ struct JournalState {
 
   // The changes of the histories, removals among them, in order.
   std::vector<RecordedPhrase> phrases;
+  // The whole path of the memo folder it is for; empty in the journals of
+  // the earlier version, which lay in that folder.
+  std::string folder = {};
   bool operator==(const JournalState&) const = default;
 };
 
@@ -64,21 +86,21 @@ class RecoveryJournal {
     kNewOnly,       // a new journal, where there is none
   };
 
-  // Takes the journal at path for this program. Only a journal of our own
-  // is taken: a regular file that the effective user owns, with one link
-  // and mode 0600. Anything else under the name is left as it is, unread.
-  // Nothing when the journal cannot be taken, and why in refusal: that copy
-  // keeps no journal.
+  // Takes the journal at path for this program, for the memo folder folder,
+  // which it writes in the journal whenever it writes it anew. Only a
+  // journal of our own is taken: a regular file that the effective user
+  // owns, with one link and mode 0600. Anything else under the name is left
+  // as it is, unread. Nothing when the journal cannot be taken, and why in
+  // refusal: that copy keeps no journal.
   //
-  // A running copy holds its journal with a lock file beside it (SaveLock's,
-  // renewed by KeepHold), which every machine sharing the folder through a
-  // file server sees, and on its own machine with flock too. Its lock file
-  // is stale, and the journal free, once its process is gone or it went
-  // unrenewed for SaveLock::kStaleAfter (a crash, a kill, a machine off).
-  static std::unique_ptr<RecoveryJournal> Open(const std::string& path = kJournalFileName,
-                                               Refusal* refusal = nullptr,
-                                               LockSurroundings& surroundings = LockSurroundings::Real(),
-                                               Taking taking = Taking::kAny);
+  // A running copy holds its journal with the system's own lock on it
+  // (flock, LockFileEx) for as long as it runs: the lock goes with the
+  // process however it ends, and no clock or renewal takes part.
+  static std::unique_ptr<RecoveryJournal> Open(const std::string& path, const std::string& folder = {},
+                                               Refusal* refusal = nullptr, Taking taking = Taking::kAny);
+  // A new journal for place's memo folder, under the first of its names
+  // that is free; nothing where none can be made.
+  static std::unique_ptr<RecoveryJournal> OpenNew(const JournalPlace& place);
   ~RecoveryJournal();
 
   // What the journal held when it was opened: what the last run left.
@@ -94,24 +116,22 @@ class RecoveryJournal {
   // records, and now and then the whole state anew, once the changes
   // outgrow it four times.
   bool Sync(MemoPad& pad);
+  // Makes a journal that no run describes hold state whole: another
+  // journal's, moved here.
+  bool Hold(const JournalState& state);
   // The run ended leaving nothing unsaved, or another run's journal was
-  // taken over: the journal goes, if the name is still its own, and its
-  // lock file with it.
+  // taken over: the journal goes, if the name is still its own.
   void Remove();
-  // Called now and then while the run goes on: renews the hold on the
-  // journal. False when it was lost (the program was stopped for longer
-  // than a lock stays fresh, and another copy took the journal over).
-  bool KeepHold();
 
  private:
-  RecoveryJournal(std::string path, Fd fd, JournalState left, std::unique_ptr<SaveLock> hold);
+  RecoveryJournal(std::string path, std::string folder, Fd fd, JournalState left);
   bool Append(const std::string& records);
-  bool Rewrite(const JournalState& state);
+  bool Rewrite(JournalState state);
 
   std::string path_;
+  std::string folder_;
   Fd fd_;
   JournalState left_;
-  std::unique_ptr<SaveLock> hold_;
   // The journal's own view of what it holds, to write only the changes.
   std::optional<std::u16string> memo_;
   std::size_t phrasesHeld_ = 0;  // how many of pad.unwrittenPhrases are in
@@ -121,5 +141,14 @@ class RecoveryJournal {
   std::size_t size_ = 0;  // the file's bytes
   bool broken_ = false;   // a write failed part-way: the next sync rewrites it whole
 };
+
+// Moves the journals that the earlier version left in place's memo folder
+// into the state folder, as journals of that folder that no running copy
+// holds, for the start to offer with the rest. Each is taken by the rules it
+// was kept by: only a journal of the user's own (see RecoveryJournal::Open)
+// that no running copy of either version holds (its lock file gone or
+// stale, SaveLock's rules). It then goes from the memo folder, with its lock
+// file; one that cannot be moved stays as it is.
+void MoveEarlierJournals(const JournalPlace& place);
 
 }  // namespace mivona

@@ -5,12 +5,11 @@
 namespace mivona {
 
 Session::Session(MemoPad& pad, Dialogs& dialogs, std::function<void()> closeHelpWindow,
-                 std::string journalPath, LockSurroundings& surroundings)
+                 std::string stateFolder)
     : pad_(pad),
       dialogs_(dialogs),
       closeHelpWindow_(std::move(closeHelpWindow)),
-      journalPath_(std::move(journalPath)),
-      surroundings_(surroundings) {}
+      stateFolder_(std::move(stateFolder)) {}
 
 Session::~Session() = default;
 
@@ -18,18 +17,10 @@ void Session::Shown() {
   ReportUnreadableHistory(pad_, dialogs_);
   // The program may have been told to end while the box was open.
   if (ending_) return;
-  journal_ = RecoverLastRun(pad_, dialogs_, journalPath_, surroundings_, &offering_);
+  journal_ = RecoverLastRun(pad_, dialogs_, stateFolder_);
   // The run ended under a later question, its histories saved: its journal
   // keeps what the journals offered before brought, as any end leaves it.
   if (ending_) SettleJournal(pad_, journal_.get(), true);
-}
-
-void Session::Tick() {
-  // The clock ticks under a question too, while journals are offered.
-  for (const std::unique_ptr<RecoveryJournal>& offered : offering_)
-    if (offered) offered->KeepHold();
-  if (ending_ || !journal_ || journal_->KeepHold()) return;
-  journal_ = TakeNewJournal(pad_, journalPath_, surroundings_);
 }
 
 void Session::AfterEvent() {

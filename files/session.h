@@ -6,6 +6,7 @@
 
 #include "core/dialogs.h"
 #include "core/memo_pad.h"
+#include "files/file_system.h"
 #include "files/recovery_journal.h"
 #include "files/start_and_exit.h"
 
@@ -18,9 +19,9 @@ namespace mivona {
 // those of files/start_and_exit.h.
 class Session {
  public:
+  // The journals are kept in stateFolder, the user's own unless given.
   Session(MemoPad& pad, Dialogs& dialogs, std::function<void()> closeHelpWindow,
-          std::string journalPath = kJournalFileName,
-          LockSurroundings& surroundings = LockSurroundings::Real());
+          std::string stateFolder = UserStateFolder());
   ~Session();
 
   // The main window shows for the first time: an unreadable history file is
@@ -29,11 +30,6 @@ class Session {
   // After each command, and once typing pauses: what changed reaches the
   // journal, flushed to the disk, before the next event is handled.
   void AfterEvent();
-  // Every second or so while the run goes on: the hold on the journal is
-  // renewed, so that other copies, on this machine or another, see that it
-  // is in use. A hold lost while the program was stopped for long (another
-  // copy has taken that journal over) goes on in a new journal.
-  void Tick();
   // Whether typing needs keeping at all (there is a journal to keep it in).
   bool KeepsJournal() const { return journal_ != nullptr; }
 
@@ -50,10 +46,8 @@ class Session {
   MemoPad& pad_;
   Dialogs& dialogs_;
   std::function<void()> closeHelpWindow_;
-  std::string journalPath_;
-  LockSurroundings& surroundings_;
+  std::string stateFolder_;
   std::unique_ptr<RecoveryJournal> journal_;
-  Journals offering_;  // other runs' journals while their memos are offered
   bool ending_ = false;
 };
 

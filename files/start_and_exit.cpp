@@ -25,6 +25,13 @@ void ReportNoJournal(Dialogs& dialogs) {
                 kIconExclamation, kPlainTitle);
 }
 
+// A new journal for the run, describing pad; nothing where none can be made.
+std::unique_ptr<RecoveryJournal> TakeNewJournal(MemoPad& pad, const JournalPlace& place) {
+  std::unique_ptr<RecoveryJournal> journal = RecoveryJournal::OpenNew(place);
+  if (journal) journal->Describe(pad);
+  return journal;
+}
+
 }  // namespace
 
 void SettleJournal(MemoPad& pad, RecoveryJournal* journal, bool keepMemo) {
@@ -59,34 +66,38 @@ void ReportUnreadableHistory(const MemoPad& pad, Dialogs& dialogs) {
 }
 
 std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
-                                                const std::string& journalPath,
-                                                LockSurroundings& surroundings, Journals* offering) {
-  using Taking = RecoveryJournal::Taking;
-  // Every journal that no running copy holds is taken at once, so that a
-  // copy starting meanwhile offers none of them too. The first is this
-  // run's own; the rest are let go at the end, those not offered as they were.
-  Journals held;
-  Journals& left = offering ? *offering : held;
-  left.clear();
+                                                const std::string& stateFolder) {
+  const std::optional<JournalPlace> place = PlaceJournals(stateFolder);
+  if (!place) {
+    ReportNoJournal(dialogs);
+    return nullptr;
+  }
+  MoveEarlierJournals(*place);
+  // Every journal of the folder that no running copy holds is taken at
+  // once, so that a copy starting meanwhile offers none of them too. The
+  // first is this run's own; the rest are let go at the end, those not
+  // offered as they were.
+  std::vector<std::unique_ptr<RecoveryJournal>> left;
   const auto keepOwn = [&left] {
     std::unique_ptr<RecoveryJournal> own = std::move(left.front());
     left.clear();
     return own;
   };
-  for (const int number : JournalsBeside(journalPath)) {
-    RecoveryJournal::Refusal refusal{};
-    if (auto journal = RecoveryJournal::Open(JournalName(journalPath, number), &refusal, surroundings,
-                                             Taking::kExistingOnly)) {
+  for (const int number : JournalsBeside(place->first)) {
+    auto journal = RecoveryJournal::Open(JournalName(place->first, number), place->memoFolder, nullptr,
+                                         RecoveryJournal::Taking::kExistingOnly);
+    if (!journal) continue;
+    if (journal->Left().folder == place->memoFolder) {
       left.push_back(std::move(journal));
-    } else if (number == 1 && refusal == RecoveryJournal::Refusal::kCannotKeep) {
-      // The folder's journal name is taken by what is not ours.
-      left.clear();
-      ReportNoJournal(dialogs);
-      return nullptr;
+    } else if (journal->Left().folder.empty()) {
+      // Made and not written yet, by a run killed at once or by a copy
+      // starting this moment (which then makes another): it holds nothing.
+      journal->Remove();
     }
+    // Another folder's, whose path gave the same name, is left to it.
   }
   if (left.empty()) {
-    if (auto made = TakeNewJournal(pad, journalPath, surroundings)) return made;
+    if (auto made = TakeNewJournal(pad, *place)) return made;
     ReportNoJournal(dialogs);
     return nullptr;
   }
@@ -126,26 +137,6 @@ std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
     if (own.Describe(pad) && journal.get() != &own) journal->Remove();
   }
   return keepOwn();
-}
-
-std::unique_ptr<RecoveryJournal> TakeNewJournal(MemoPad& pad, const std::string& journalPath,
-                                                LockSurroundings& surroundings) {
-  for (int number = 1; number <= kMostJournals; ++number) {
-    RecoveryJournal::Refusal refusal{};
-    auto journal = RecoveryJournal::Open(JournalName(journalPath, number), &refusal, surroundings,
-                                         RecoveryJournal::Taking::kNewOnly);
-    if (journal) {
-      journal->Describe(pad);
-      return journal;
-    }
-    // A name there, held or not ours, is passed over; a file that cannot
-    // be made here cannot be made under the next name either.
-    if (refusal == RecoveryJournal::Refusal::kCannotKeep) {
-      const std::optional<FileInfo> there = LookAt(JournalName(journalPath, number));
-      if (!there || !there->exists) return nullptr;
-    }
-  }
-  return nullptr;
 }
 
 void KeepInJournal(MemoPad& pad, RecoveryJournal* journal) {

@@ -20,32 +20,23 @@ void LoadMainWindow(MemoPad& pad, FileBrowser& browser, Clock& clock);
 // read is left as it is, and the user is told so.
 void ReportUnreadableHistory(const MemoPad& pad, Dialogs& dialogs);
 
-// Once the main window shows, after the histories were loaded: takes this
-// run's recovery journal, the first of the folder's journals that no
-// running copy holds (see RecoveryJournal::Open), and gives back what each
-// journal left by a run that is gone holds, one after another in their
-// order. Their phrases are recorded again and their removals made again,
-// in order, as messages and the user made them; memo text each kept is
-// offered with a question, and put back on Yes, after what was put back
-// before it and a line end. Each journal offered is then taken into this
-// run's, which describes the run from then on, and goes. A question that
-// gets no answer (the program ends under it) takes nothing more: that
-// journal and those not yet offered stay as they were, and the run keeps a
-// journal only when something was taken before. When no journal can be
-// kept in the folder at all, the user is told so, and the run goes on
-// without one. The journals taken are held in offering while they are
-// offered, so that their holds can be kept while a question is open.
-using Journals = std::vector<std::unique_ptr<RecoveryJournal>>;
+// Once the main window shows, after the histories were loaded: finds the
+// journals of the current folder in stateFolder (see PlaceJournals), the
+// earlier version's moved there first (MoveEarlierJournals), takes this
+// run's recovery journal, the first of them that no running copy holds
+// (see RecoveryJournal::Open), and gives back what each journal left by a
+// run that is gone holds, one after another in their order. Their phrases
+// are recorded again and their removals made again, in order, as messages
+// and the user made them; memo text each kept is offered with a question,
+// and put back on Yes, after what was put back before it and a line end.
+// Each journal offered is then taken into this run's, which describes the
+// run from then on, and goes. A question that gets no answer (the program
+// ends under it) takes nothing more: that journal and those not yet offered
+// stay as they were, and the run keeps a journal only when something was
+// taken before. When no journal can be kept at all, the user is told so,
+// and the run goes on without one.
 std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
-                                                const std::string& journalPath = kJournalFileName,
-                                                LockSurroundings& surroundings = LockSurroundings::Real(),
-                                                Journals* offering = nullptr);
-
-// A new journal for a run that lost the hold on its own (see
-// RecoveryJournal::KeepHold), describing pad; nothing where none can be made.
-std::unique_ptr<RecoveryJournal> TakeNewJournal(MemoPad& pad,
-                                                const std::string& journalPath = kJournalFileName,
-                                                LockSurroundings& surroundings = LockSurroundings::Real());
+                                                const std::string& stateFolder);
 
 // After a command or a pause in typing: the journal takes what changed,
 // and flushes it to the disk.

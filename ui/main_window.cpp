@@ -290,12 +290,10 @@ void MainWindow::Wire() {
   connect(filePath_, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (!settingWidgets_) pad_.SetFilePathText(FromQt(text));
   });
-  // The tick touches only the date and the journal's hold: it need not
-  // take or show the rest.
+  // The tick touches only the date: it need not take or show the rest.
   connect(timer_, &QTimer::timeout, this, [this] {
     TickClock(pad_, clock_);
     ShowDate();
-    session_.Tick();
   });
   memo_->SetControlDropHandler([this](QObject* control) {
     // The dropped control's text is read now, by its property "text".

@@ -1,6 +1,7 @@
 # Sourced by the tests and scripts that need a desktop of their own: a fresh
 # folder and HOME, so nothing of the user's input method or accessibility
-# settings leaks in; helpers that start its pieces and end them, by their
+# settings leaks in and the program's recovery journals stay out of the
+# user's state folder; helpers that start its pieces and end them, by their
 # process ids, when the test ends; and helpers that find the program's
 # windows, click its controls and answer its questions. A test that sources
 # it sets program to the program's path and skips with status 77.
@@ -8,6 +9,7 @@ set -euo pipefail
 
 work="$(mktemp -d)"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_STATE_HOME="$work/home/.local/state"
 export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$work/folder"
 chmod 700 "$XDG_RUNTIME_DIR"

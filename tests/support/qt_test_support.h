@@ -109,11 +109,25 @@ inline std::string NameOf(const QWidget* field) {
       .toStdString();
 }
 
+// A state folder of the tests' own for the windows' recovery journals,
+// never the user's, while it lives.
+class ScopedStateFolder {
+ public:
+  ScopedStateFolder() { qputenv("XDG_STATE_HOME", QByteArray::fromStdString(PathText(folder_.path()))); }
+  ~ScopedStateFolder() { qunsetenv("XDG_STATE_HOME"); }
+  ScopedStateFolder(const ScopedStateFolder&) = delete;
+  ScopedStateFolder& operator=(const ScopedStateFolder&) = delete;
+
+ private:
+  TempFolder folder_;
+};
+
 // The main of a widget test: a QApplication around the tests, on the
-// offscreen platform unless another is set.
+// offscreen platform unless another is set, with a state folder of its own.
 inline int RunWidgetTests(int argc, char** argv) {
   // Listing the tests at build time runs without the test environment.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const ScopedStateFolder state;
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -43,7 +43,7 @@ conf() {  # DIR LINE...: DIR/mivona/mivona.conf with the lines, ended by CR LF a
 }
 mkdir "$scratch/home"
 cd "$scratch"
-export HOME="$scratch/home"
+export HOME="$scratch/home" XDG_STATE_HOME="$scratch/home/.local/state"
 unset XDG_CONFIG_HOME
 # No setting: ~/Mivona, made with the help text.
 export XDG_CONFIG_DIRS="$scratch/xdg-machine"

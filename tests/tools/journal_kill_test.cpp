@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "fakes/fake_dialogs.h"
+#include "files/file_system.h"
 #include "files/history_file.h"
 #include "files/recovery_journal.h"
 #include "files/start_and_exit.h"
@@ -61,6 +62,11 @@ TEST(JournalKills, EveryKillLeavesAStateThatWasThereAndNoneOlderThanItMayBe) {
   testing::TempFolder dir;
   const testing::ScopedCurrentFolder inDir(dir.path());
   testing::WriteBytes("Mivona.dat", "\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");  // 田中
+  // The driver's journals, and the next start's, in a state folder of the test's own.
+  testing::TempFolder states;
+  ASSERT_EQ(::setenv("XDG_STATE_HOME", states.path().c_str(), 1), 0);
+  const std::string stateFolder = UserStateFolder();
+  const std::string journalPath = PlaceJournals(stateFolder).value().first;
 
   std::mt19937 rng(20261213);
   JournalState left;  // what the last run left
@@ -98,7 +104,7 @@ TEST(JournalKills, EveryKillLeavesAStateThatWasThereAndNoneOlderThanItMayBe) {
           << "kill " << kill << ": the start did not give back what was left";
     }
 
-    const JournalState kept = ParseJournal(testing::ReadBytes(kJournalFileName));
+    const JournalState kept = ParseJournal(testing::ReadBytes(journalPath));
     const std::string token = testing::StateToken(kept.memo, kept.phrases);
     bool found = false;
     for (std::size_t i = oldest; i < states.size() && !found; ++i) found = states[i].token == token;
@@ -119,7 +125,7 @@ TEST(JournalKills, EveryKillLeavesAStateThatWasThereAndNoneOlderThanItMayBe) {
     ASSERT_EQ(LoadPhraseHistory(next), HistoryLoad::kLoaded);
     testing::FakeDialogs yes(kYes);
     {
-      auto journal = RecoverLastRun(next, yes);
+      auto journal = RecoverLastRun(next, yes, stateFolder);
       ASSERT_TRUE(journal);
     }
     EXPECT_EQ(next.memo.Text(), kept.memo.value_or(u""));

@@ -416,6 +416,9 @@ bool Monkey::StartProgram() {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("LANG", "ja_JP.UTF-8", 1);
     ::setenv("XDG_RUNTIME_DIR", (work_ / "run").c_str(), 1);
+    // Its recovery journals in a hidden folder of the scratch folder, where
+    // it may write.
+    ::setenv("XDG_STATE_HOME", (scratch_ / ".state").c_str(), 1);
     // No printer is ever reached: printing fails and says so.
     ::setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
     ::execl(options_.program.c_str(), options_.program.c_str(), static_cast<char*>(nullptr));
@@ -923,21 +926,26 @@ bool Monkey::CheckFiles() {
     fault_ = "Mivona.dat reads back as " + std::to_string(separators + 1) + " sections, not seven";
     return false;
   }
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(scratch_)) {
-    // Hidden files are the program's own (its recovery journal), not memos.
-    if (!entry.is_regular_file() || entry.path() == history || entry.path().filename().string()[0] == '.')
+  for (auto entry = fs::recursive_directory_iterator(scratch_); entry != fs::recursive_directory_iterator();
+       ++entry) {
+    // Hidden files and folders are the program's own (its saves' temporary
+    // files, the state folder with its recovery journals), not memos.
+    if (entry->path().filename().string()[0] == '.') {
+      entry.disable_recursion_pending();
       continue;
-    const std::string memo = testing::ReadBytes(entry.path());
-    const std::string name = entry.path().lexically_relative(scratch_).string();
+    }
+    if (!entry->is_regular_file() || entry->path() == history) continue;
+    const std::string memo = testing::ReadBytes(entry->path());
+    const std::string name = entry->path().lexically_relative(scratch_).string();
     if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
       fault_ = "a memo file was saved under a name with a control character: \"" + name + "\"";
       return false;
     }
-    auto seeded = seeded_.find(entry.path());
+    auto seeded = seeded_.find(entry->path());
     if (seeded != seeded_.end() && seeded->second == memo) continue;
     ++filesChecked_;
     if (!DecodesAsCp932(memo, &where)) {
-      fault_ = "the memo file " + entry.path().string() + " does not decode as code page 932 at " + where;
+      fault_ = "the memo file " + entry->path().string() + " does not decode as code page 932 at " + where;
       return false;
     }
   }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -212,7 +213,7 @@ TEST(SaveLock, TheLockFileNamesThisUserMachineAndProcess) {
 // and held by one copy at a time.
 TEST(RecoveryJournal, IsHiddenAndHeldByOneCopy) {
   TempFolder dir;
-  const std::string path = dir / kJournalFileName;
+  const std::string path = dir / "j.journal";
   auto journal = RecoveryJournal::Open(path);
   ASSERT_TRUE(journal);
   EXPECT_TRUE(InfoOf(path).dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
@@ -222,8 +223,40 @@ TEST(RecoveryJournal, IsHiddenAndHeldByOneCopy) {
   EXPECT_TRUE(InfoOf(path).dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) << "written anew";
   EXPECT_EQ(ParseJournal(ReadBytes(path)).memo, u"折り返し");
   RecoveryJournal::Refusal refusal{};
-  EXPECT_FALSE(RecoveryJournal::Open(path, &refusal));
+  EXPECT_FALSE(RecoveryJournal::Open(path, {}, &refusal));
   EXPECT_EQ(refusal, RecoveryJournal::Refusal::kHeldElsewhere);
+  // Removed while it is held, it is gone once it is let go.
+  journal->Remove();
+  EXPECT_FALSE(std::filesystem::exists(FromPathText(path)));
+  EXPECT_TRUE(RecoveryJournal::Open(path));
+}
+
+// The journals are kept in the known folder of the user's local application
+// data, in Mivona there.
+TEST(StateFolder, IsMivonaInTheUsersLocalApplicationData) {
+  const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(UserStateFolder(), testing::PathText(std::filesystem::path(local) / "Mivona"));
+}
+
+// Every way of naming a folder gives one whole path: with either separator,
+// in any case, by a relative path, and the way the file system writes it.
+TEST(StateFolder, AFolderHasOneWholePathHoweverItIsNamed) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir.path() / "Memo");
+  const std::string full = FullFolderPath(dir / "Memo");
+  ASSERT_FALSE(full.empty());
+  EXPECT_EQ(full.rfind("\\\\?\\", 0), std::string::npos) << full;
+  std::string slashes = dir / "Memo";
+  std::replace(slashes.begin(), slashes.end(), '\\', '/');
+  std::string lower = dir / "Memo";
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  for (const std::string& name : {slashes, lower, dir / "Memo\\..\\Memo\\"})
+    EXPECT_EQ(FullFolderPath(name), full) << name;
+  const testing::ScopedCurrentFolder inDir(dir.path() / "Memo");
+  EXPECT_EQ(FullFolderPath("."), full);
+  EXPECT_EQ(FullFolderPath(dir / "Missing"), "");
 }
 
 }  // namespace

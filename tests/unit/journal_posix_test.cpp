@@ -1,5 +1,6 @@
 // The journal's cases that only Linux has: other users, forked copies
-// killed by signals, memory limits, small mounts.
+// killed by signals, memory limits, small mounts, the state folder's owner
+// and mode.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include "core/composer.h"
 #include "core/slot_commands.h"
 #include "fakes/fake_dialogs.h"
+#include "files/file_system.h"
 #include "files/recovery_journal.h"
 #include "files/save_lock.h"
 #include "files/start_and_exit.h"
@@ -78,12 +80,12 @@ std::string Snapshot(const std::filesystem::path& path) {
 TEST_F(NextStart, AHugeJournalGivesItsRecordsAndIsReadNoFurther) {
   const JournalState left{u"メモ", {{kTel, u"内線"}, {kWho, u"田中"}}};
   LeaveJournal(left);
-  std::filesystem::resize_file(dir / kJournalFileName, 8ull << 30);  // sparse: no room taken
+  std::filesystem::resize_file(Journal(), 8ull << 30);  // sparse: no room taken
   InChild([&] {
     const std::uint64_t readBefore = BytesRead();
     MemoPad pad;
     FakeDialogs yes(kYes);
-    auto journal = RecoverLastRun(pad, yes);
+    auto journal = RecoverLastRun(pad, yes, stateFolder);
     const std::uint64_t read = BytesRead() - readBefore;
     ASSERT_TRUE(journal);
     EXPECT_EQ(yes.shown.size(), 1u);
@@ -94,13 +96,13 @@ TEST_F(NextStart, AHugeJournalGivesItsRecordsAndIsReadNoFurther) {
 }
 
 // Nothing but a journal of the user's own is ever used: whatever else has
-// its name is left as it is, unread, and the user is told once that no
-// journal can be kept there. The folder is sticky and open to all, as a
-// shared one is.
-TEST_F(NextStart, AJournalNotOfTheUsersOwnIsLeftAsItIsAndTheUserIsTold) {
+// a journal's name, in the memo folder as the earlier version named it or
+// in the state folder, is left as it is, unread, and the run keeps a
+// journal of its own all the same. The memo folder is sticky and open to
+// all, as a shared one is.
+TEST_F(NextStart, WhatIsNotTheUsersOwnJournalIsLeftAsItIs) {
   namespace fs = std::filesystem;
   if (geteuid() != 0) GTEST_SKIP() << "files of another user need root";
-  const fs::path journal = dir / kJournalFileName;
   fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
   const JournalState left{u"他人のメモ", {{kWho, u"他人"}}};
   auto writeJournal = [&](const fs::path& path, uid_t owner) {
@@ -110,63 +112,77 @@ TEST_F(NextStart, AJournalNotOfTheUsersOwnIsLeftAsItIsAndTheUserIsTold) {
   };
   struct Case {
     const char* name;
-    std::function<void()> make;
+    std::function<void(const fs::path&)> make;
     fs::path other;  // another name the case reaches, to be left as it is too
   };
   const Case cases[] = {
-      {"another user's", [&] { writeJournal(journal, kNobody); }, {}},
+      {"another user's", [&](const fs::path& at) { writeJournal(at, kNobody); }, {}},
       {"another user's, huge",
-       [&] {
-         writeJournal(journal, kNobody);
-         fs::resize_file(journal, 8ull << 30);
+       [&](const fs::path& at) {
+         writeJournal(at, kNobody);
+         fs::resize_file(at, 8ull << 30);
        },
        {}},
       {"a symbolic link",
-       [&] {
+       [&](const fs::path& at) {
          writeJournal(dir / "elsewhere", 0);
-         fs::create_symlink(dir / "elsewhere", journal);
+         fs::create_symlink(dir / "elsewhere", at);
        },
        dir / "elsewhere"},
-      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); }, {}},
-      {"a folder", [&] { fs::create_directory(journal); }, {}},
+      {"a FIFO", [&](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, {}},
+      {"a folder", [&](const fs::path& at) { fs::create_directory(at); }, {}},
       {"hard-linked",
-       [&] {
-         writeJournal(journal, 0);
-         fs::create_hard_link(journal, dir / "second name");
+       [&](const fs::path& at) {
+         writeJournal(at, 0);
+         fs::create_hard_link(at, dir / "second name");
        },
        dir / "second name"},
       {"mode 0644",
-       [&] {
-         writeJournal(journal, 0);
-         ::chmod(journal.c_str(), 0644);
+       [&](const fs::path& at) {
+         writeJournal(at, 0);
+         ::chmod(at.c_str(), 0644);
        },
        {}},
   };
-  for (const Case& c : cases) {
-    c.make();
-    const std::string before = Snapshot(journal), otherBefore = Snapshot(c.other);
-    InChild([&] {
-      MemoPad pad;
-      FakeDialogs dialogs(kYes);
-      auto kept = RecoverLastRun(pad, dialogs);
-      EXPECT_FALSE(kept) << c.name;
-      EXPECT_EQ(dialogs.shown, std::vector<FakeDialogs::Shown>{kCannotKeepBox}) << c.name;
-      EXPECT_TRUE(pad.unwrittenPhrases.empty() && pad.slots[kWho].EntryCount() == 0) << c.name;
-      EndSession(pad, kept.get(), [] {});
-    });
-    EXPECT_EQ(Snapshot(journal), before) << c.name;
-    EXPECT_EQ(Snapshot(c.other), otherBefore) << c.name;
-    fs::remove_all(journal);
-    if (!c.other.empty()) fs::remove(c.other);
+  for (const fs::path& at : {fs::path(EarlierJournal()), fs::path(Journal())}) {
+    // What is under the first journal's name in the state folder stays
+    // there, and the run's own takes the next.
+    const std::vector<int> leftThere = at == Journal() ? std::vector<int>{1} : std::vector<int>{};
+    std::vector<int> whileRunning = leftThere;
+    whileRunning.push_back(static_cast<int>(leftThere.size()) + 1);
+    for (const Case& c : cases) {
+      const std::string name = c.name + (" as " + at.filename().string());
+      c.make(at);
+      const std::string before = Snapshot(at), otherBefore = Snapshot(c.other);
+      InChild([&] {
+        MemoPad pad;
+        FakeDialogs dialogs(kYes);
+        auto kept = RecoverLastRun(pad, dialogs, stateFolder);
+        ASSERT_TRUE(kept) << name;
+        EXPECT_TRUE(dialogs.shown.empty()) << name;
+        EXPECT_TRUE(pad.unwrittenPhrases.empty() && pad.slots[kWho].EntryCount() == 0) << name;
+        EXPECT_EQ(JournalsBeside(place.first), whileRunning) << name;
+        EndSession(pad, kept.get(), [] {});
+      });
+      EXPECT_EQ(Snapshot(at), before) << name;
+      EXPECT_EQ(Snapshot(c.other), otherBefore) << name;
+      EXPECT_EQ(JournalsBeside(place.first), leftThere) << name;
+      fs::remove_all(at);
+      if (!c.other.empty()) fs::remove(c.other);
+    }
   }
 
-  // Its owner, starting in the same folder, gets it back as usual.
-  writeJournal(journal, kNobody);
+  // Its owner, starting in the same folder, gets the earlier version's
+  // back as usual, into a state folder of that user's own.
+  writeJournal(EarlierJournal(), kNobody);
+  const fs::path nobodys = states.path() / "nobody";
+  fs::create_directory(nobodys);
+  ASSERT_EQ(::chown(nobodys.c_str(), kNobody, kNobody), 0);
   InChild(
       [&] {
         MemoPad pad;
         FakeDialogs dialogs(kYes);
-        auto kept = RecoverLastRun(pad, dialogs);
+        auto kept = RecoverLastRun(pad, dialogs, (nobodys / "mivona").string());
         ASSERT_TRUE(kept);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, kRestoreQuestion);
@@ -174,43 +190,117 @@ TEST_F(NextStart, AJournalNotOfTheUsersOwnIsLeftAsItIsAndTheUserIsTold) {
         EXPECT_EQ(pad.unwrittenPhrases, left.phrases);
       },
       true);
+  EXPECT_FALSE(fs::exists(EarlierJournal()));
 }
 
-// A folder where no journal can be made: the user is told, once, and the
-// run goes on without one.
-TEST(NoJournal, AFolderWithNoRoomForOneIsToldOfOnce) {
-  TempFolder dir;
-  const testing::ScopedMount full("mivona-test", dir.path(), "tmpfs", "size=64k,nr_inodes=1");
+// The state folder is the user's alone: one made is 0700, with the folders
+// above it that were missing, and one that is there is made so. One that
+// is a link, or another user's, keeps no journal: the user is told once.
+TEST_F(NextStart, TheStateFolderIsTheUsersAlone) {
+  namespace fs = std::filesystem;
+  auto modeOf = [](const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  auto start = [&](const fs::path& folder) {
+    MemoPad pad;
+    FakeDialogs dialogs;
+    auto journal = RecoverLastRun(pad, dialogs, folder.string());
+    return std::make_pair(journal != nullptr, dialogs.shown);
+  };
+  const fs::path made = states.path() / "new" / "state" / "mivona";
+  EXPECT_EQ(start(made), std::make_pair(true, std::vector<FakeDialogs::Shown>{}));
+  EXPECT_EQ(modeOf(made), 0700u);
+  EXPECT_EQ(modeOf(made.parent_path()), 0700u);
+  EXPECT_EQ(modeOf(made.parent_path().parent_path()), 0700u);
+
+  const fs::path openToAll = states.path() / "open";
+  fs::create_directory(openToAll);
+  fs::permissions(openToAll, fs::perms::all);
+  EXPECT_EQ(start(openToAll), std::make_pair(true, std::vector<FakeDialogs::Shown>{}));
+  EXPECT_EQ(modeOf(openToAll), 0700u);
+
+  const fs::path link = states.path() / "link";
+  fs::create_directory_symlink(openToAll, link);
+  EXPECT_EQ(start(link), std::make_pair(false, std::vector<FakeDialogs::Shown>{kCannotKeepBox}));
+  EXPECT_TRUE(fs::is_symlink(link));
+
+  if (geteuid() != 0) return;
+  const fs::path others = states.path() / "others";
+  fs::create_directory(others);
+  ASSERT_EQ(::chown(others.c_str(), kNobody, kNobody), 0);
+  fs::permissions(others, fs::perms::all);
+  EXPECT_EQ(start(others), std::make_pair(false, std::vector<FakeDialogs::Shown>{kCannotKeepBox}));
+  EXPECT_EQ(modeOf(others), 0777u);
+  EXPECT_TRUE(fs::is_empty(others));
+}
+
+// Where the state folder is found: $XDG_STATE_HOME when it is a whole
+// path, else ~/.local/state.
+TEST(StateFolder, IsXdgStateHomeOrLocalStateInHome) {
+  struct Case {
+    const char* xdgStateHome;  // nullptr: not set
+    const char* home;
+    std::string folder;
+  };
+  const char* savedState = std::getenv("XDG_STATE_HOME");
+  const char* savedHome = std::getenv("HOME");
+  const std::string keptState = savedState ? savedState : "", keptHome = savedHome ? savedHome : "";
+  for (const Case& c : {Case{"/var/state", "/home/a", "/var/state/mivona"},
+                        Case{nullptr, "/home/a", "/home/a/.local/state/mivona"},
+                        Case{"", "/home/a", "/home/a/.local/state/mivona"},
+                        Case{"relative/state", "/home/a", "/home/a/.local/state/mivona"}}) {
+    if (c.xdgStateHome)
+      ::setenv("XDG_STATE_HOME", c.xdgStateHome, 1);
+    else
+      ::unsetenv("XDG_STATE_HOME");
+    ::setenv("HOME", c.home, 1);
+    EXPECT_EQ(UserStateFolder(), c.folder) << (c.xdgStateHome ? c.xdgStateHome : "not set");
+  }
+  ::unsetenv("XDG_STATE_HOME");
+  ::unsetenv("HOME");
+  const passwd* user = ::getpwuid(::geteuid());
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(UserStateFolder(), std::string(user->pw_dir) + "/.local/state/mivona");
+  if (savedState) ::setenv("XDG_STATE_HOME", keptState.c_str(), 1);
+  if (savedHome) ::setenv("HOME", keptHome.c_str(), 1);
+}
+
+// A state folder where no journal can be made: the user is told, once, and
+// the run goes on without one.
+TEST_F(NextStart, AStateFolderWithNoRoomForAJournalIsToldOfOnce) {
+  const testing::ScopedMount full("mivona-test", stateFolder, "tmpfs", "size=64k,nr_inodes=1,mode=0700");
   if (!full.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
   MemoPad pad;
   FakeDialogs dialogs;
-  auto journal = RecoverLastRun(pad, dialogs, dir / kJournalFileName);
+  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
   EXPECT_FALSE(journal);
   EXPECT_EQ(dialogs.shown, std::vector<FakeDialogs::Shown>{kCannotKeepBox});
-  EXPECT_FALSE(std::filesystem::exists(dir / kJournalFileName));
+  EXPECT_TRUE(NamesInFolder(stateFolder).empty());
+  EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{});
 }
 
-// A copy killed while another runs in the same folder, one on another
-// machine, another one killed: the next start offers each journal that no
-// running copy holds, one after another.
+// Copies of the program in processes of their own, in the same folder, on
+// this machine: killed, or stopped while others start and end; the next
+// start offers each journal that no running copy holds, one after another.
 class SeveralCopies : public NextStart {
  protected:
-  // A copy of the program in a process of its own: it starts, adds a
-  // message for caller, types after it and is killed. Returns what its
-  // journal held.
-  struct Copy {
-    pid_t pid;
-    int ready;
-  };
-  Copy Start(const std::u16string& caller) {
+  // A copy of the program in a process of its own, with its journals in
+  // state, as the user nobody where asked: it starts, adds a message for
+  // caller, types after it and waits to be killed.
+  pid_t Start(const std::u16string& caller, const std::string& state, bool asNobody = false) {
     int pipeEnds[2];
     EXPECT_EQ(pipe(pipeEnds), 0);
     const pid_t pid = fork();
     if (pid == 0) {
       close(pipeEnds[0]);
+      if (asNobody) {
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(4);
+      }
       MemoPad pad;
       FakeDialogs dialogs(kYes);
-      auto journal = RecoverLastRun(pad, dialogs);
+      auto journal = RecoverLastRun(pad, dialogs, state);
       if (!journal || !dialogs.shown.empty()) _exit(2);
       pad.slots[kWho].SetText(caller);
       AddMessage(pad, dialogs);
@@ -223,15 +313,12 @@ class SeveralCopies : public NextStart {
     char ready = 0;
     EXPECT_EQ(read(pipeEnds[0], &ready, 1), 1) << "the copy for caller did not start";
     close(pipeEnds[0]);
-    return {pid, ready};
+    return pid;
   }
-  static void Kill(const Copy& copy) {
-    ::kill(copy.pid, SIGKILL);
-    waitpid(copy.pid, nullptr, 0);
-  }
-  // What the journal numbered number holds now.
-  static JournalState Held(int number) {
-    return ParseJournal(ReadBytes(JournalName(kJournalFileName, number)));
+  pid_t Start(const std::u16string& caller) { return Start(caller, stateFolder); }
+  static void Kill(pid_t copy) {
+    ::kill(copy, SIGKILL);
+    waitpid(copy, nullptr, 0);
   }
 };
 
@@ -243,19 +330,31 @@ TEST_F(SeveralCopies, TheNextStartOffersEachKilledCopysMemoOneAfterAnother) {
   for (const Case& c : {Case{{kYes, kYes}, true, true}, Case{{kNo, kYes}, false, true},
                         Case{{kYes, kNo}, true, false}, Case{{kNo, kNo}, false, false}}) {
     const std::string name = std::to_string(c.answers[0]) + " " + std::to_string(c.answers[1]);
-    const Copy a = Start(u"青木");
-    const Copy b = Start(u"馬場");
-    const JournalState first = Held(1), second = Held(2);
+    const pid_t a = Start(u"青木");
+    const pid_t b = Start(u"馬場");
+    const JournalState first = Kept(1), second = Kept(2);
     ASSERT_TRUE(first.memo && second.memo) << name;
     ASSERT_NE(first.memo->find(u"青木様"), std::u16string::npos) << name;
     ASSERT_NE(second.memo->find(u"馬場様"), std::u16string::npos) << name;
     Kill(a);
     Kill(b);
 
+    // A start in another folder offers neither.
+    {
+      TempFolder other;
+      testing::ScopedCurrentFolder inOther(other.path());
+      MemoPad pad;
+      FakeDialogs dialogs(kYes);
+      auto journal = RecoverLastRun(pad, dialogs, stateFolder);
+      ASSERT_TRUE(journal) << name;
+      EXPECT_TRUE(dialogs.shown.empty()) << name;
+      journal->Remove();
+    }
+
     MemoPad pad;
     FakeDialogs dialogs;
     dialogs.SetNextAnswers(c.answers);
-    auto journal = RecoverLastRun(pad, dialogs);
+    auto journal = RecoverLastRun(pad, dialogs, stateFolder);
     ASSERT_TRUE(journal) << name;
     ASSERT_EQ(dialogs.shown.size(), 2u) << name;
     EXPECT_EQ(dialogs.shown[1].text, kRestoreQuestion) << name;
@@ -265,78 +364,76 @@ TEST_F(SeveralCopies, TheNextStartOffersEachKilledCopysMemoOneAfterAnother) {
     if (c.secondBack) expected += *second.memo;
     EXPECT_EQ(pad.memo.Text(), expected) << name;
     EXPECT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"馬場", u"青木"})) << name;
-    // This run's journal holds both now; the other goes with its lock file.
-    EXPECT_EQ(Held(1), JournalExpected(pad)) << name;
-    EXPECT_FALSE(std::filesystem::exists(JournalName(kJournalFileName, 2))) << name;
-    EXPECT_FALSE(std::filesystem::exists(SaveLock::LockPathOf(JournalName(kJournalFileName, 2)))) << name;
+    // This run's journal holds both now; the other goes.
+    EXPECT_EQ(Kept(1), Expected(pad)) << name;
+    EXPECT_FALSE(std::filesystem::exists(Journal(2))) << name;
     ASSERT_TRUE(RequestExit(pad, dialogs, journal.get(), [] {}));
+    EXPECT_TRUE(NamesInFolder(stateFolder).empty()) << name;
+    EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{}) << name;
     std::filesystem::remove("Mivona.dat");
   }
 }
 
-// A journal beside which another machine's copy keeps a lock file is held
-// while that lock is fresh, and offered once it went unrenewed for over 30
-// seconds; a lock of this machine whose process is gone holds nothing.
-TEST_F(SeveralCopies, AJournalIsOfferedOnceItsLockFileIsStale) {
-  class Surroundings : public LockSurroundings {
-   public:
-    std::chrono::system_clock::time_point Now() override { return std::chrono::system_clock::now() + ahead; }
-    std::string HostName() override { return "desk-a"; }
-    std::chrono::seconds ahead{0};
+// A copy stopped for any time holds its journal all the while: a copy
+// started meanwhile offers nothing of it, and keeps a journal of its own.
+TEST_F(SeveralCopies, AStoppedCopyKeepsItsJournal) {
+  const pid_t stopped = Start(u"青木");
+  ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
+  const std::string before = ReadBytes(Journal(1));
+  MemoPad pad;
+  FakeDialogs dialogs(kYes);
+  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
+  ASSERT_TRUE(journal);
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(JournalsBeside(place.first), (std::vector<int>{1, 2}));
+  EXPECT_EQ(ReadBytes(Journal(1)), before);
+  ::kill(stopped, SIGCONT);
+  Kill(stopped);
+}
+
+// Two users in one shared folder (sticky, open to all) each keep a
+// journal, in a state folder of their own, even where the other's earlier
+// journal lies in the folder; each user's killed copy is offered back to
+// that user alone.
+TEST_F(SeveralCopies, TwoUsersInASharedFolderEachKeepAJournal) {
+  namespace fs = std::filesystem;
+  if (geteuid() != 0) GTEST_SKIP() << "a second user needs root";
+  fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
+  // The first user's journal as the earlier version left it, held by a copy
+  // of the earlier version on another machine.
+  LeaveEarlierJournal({u"前の版", {}});
+  WriteBytes(SaveLock::LockPathOf(EarlierJournal()),
+             "user root\nhost desk-b\npid 1\ntime 2026-12-13T09:05:07Z\n");
+  const fs::path nobodys = states.path() / "nobody";
+  fs::create_directory(nobodys);
+  ASSERT_EQ(::chown(nobodys.c_str(), kNobody, kNobody), 0);
+  const std::string nobodysState = (nobodys / "mivona").string();
+
+  const pid_t mine = Start(u"青木", stateFolder);
+  const pid_t theirs = Start(u"馬場", nobodysState, true);
+  EXPECT_EQ(JournalsBeside(place.first), std::vector<int>{1});
+  const JournalPlace theirPlace{place.memoFolder,
+                                (nobodys / "mivona" / fs::path(place.first).filename()).string()};
+  EXPECT_EQ(JournalsBeside(theirPlace.first), std::vector<int>{1});
+  Kill(mine);
+  Kill(theirs);
+
+  auto nextStart = [&](const std::string& state, const std::u16string& caller, bool asNobody) {
+    InChild(
+        [&] {
+          MemoPad pad;
+          FakeDialogs dialogs(kYes);
+          auto journal = RecoverLastRun(pad, dialogs, state);
+          ASSERT_TRUE(journal);
+          ASSERT_EQ(dialogs.shown.size(), 1u);
+          EXPECT_NE(pad.memo.Text().find(caller + u"様"), std::u16string::npos);
+          EXPECT_EQ(pad.slots[kWho].Entries(), std::vector<std::u16string>{caller});
+        },
+        asNobody);
   };
-  const pid_t gone = [] {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(0);
-    waitpid(pid, nullptr, 0);
-    return pid;
-  }();
-  struct Case {
-    const char* name;
-    std::string host;
-    pid_t pid;
-    std::chrono::seconds ahead;
-    bool offered;
-  };
-  for (const Case& c : {
-           Case{"another machine's, fresh", "desk-b", 1, std::chrono::seconds(0), false},
-           Case{"another machine's, 29 s old", "desk-b", 1, std::chrono::seconds(29), false},
-           Case{"another machine's, 31 s old", "desk-b", 1, std::chrono::seconds(31), true},
-           Case{"this machine's, process gone", "desk-a", gone, std::chrono::seconds(0), true},
-           Case{"this machine's, process running", "desk-a", getpid(), std::chrono::seconds(0), false},
-       }) {
-    // This machine's killed copy left the first journal; the second is the
-    // other copy's.
-    LeaveJournal({u"机Aのメモ", {{kWho, u"青木"}}});
-    const std::string held = JournalName(kJournalFileName, 2);
-    WriteBytes(held, FormatJournal({u"机Bのメモ", {{kWho, u"馬場"}}}));
-    std::filesystem::permissions(held,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    WriteBytes(SaveLock::LockPathOf(held), "user root\nhost " + c.host + "\npid " + std::to_string(c.pid) +
-                                               "\ntime 2026-12-13T09:05:07Z\n");
-    const std::string before = ReadBytes(held);
-    Surroundings here;
-    here.ahead = c.ahead;
-    MemoPad pad;
-    FakeDialogs dialogs(kYes);
-    auto journal = RecoverLastRun(pad, dialogs, kJournalFileName, here);
-    ASSERT_TRUE(journal) << c.name;
-    EXPECT_EQ(Held(1), JournalExpected(pad)) << c.name;
-    if (c.offered) {
-      EXPECT_EQ(dialogs.shown.size(), 2u) << c.name;
-      EXPECT_EQ(pad.memo.Text(), u"机Aのメモ\r\n机Bのメモ") << c.name;
-      EXPECT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"馬場", u"青木"})) << c.name;
-      EXPECT_FALSE(std::filesystem::exists(held)) << c.name;
-      EXPECT_FALSE(std::filesystem::exists(SaveLock::LockPathOf(held))) << c.name;
-    } else {
-      EXPECT_EQ(dialogs.shown.size(), 1u) << c.name;
-      EXPECT_EQ(pad.memo.Text(), u"机Aのメモ") << c.name;
-      EXPECT_EQ(pad.slots[kWho].Entries(), std::vector<std::u16string>{u"青木"}) << c.name;
-      EXPECT_EQ(ReadBytes(held), before) << c.name;
-    }
-    journal->Remove();
-    std::filesystem::remove(held);
-    std::filesystem::remove(SaveLock::LockPathOf(held));
-  }
+  nextStart(nobodysState, u"馬場", true);
+  nextStart(stateFolder, u"青木", false);
+  EXPECT_EQ(ParseJournal(ReadBytes(EarlierJournal())), (JournalState{u"前の版", {}}));
 }
 
 // A question that the program's end closes takes nothing more: that
@@ -352,38 +449,29 @@ TEST_F(SeveralCopies, NoAnswerLeavesThatJournalAndTheRestAsTheyWere) {
   };
   for (const Case& c : {Case{"at the first", {kNoAnswer}, 0}, Case{"at the second", {kYes, kNoAnswer}, 1},
                         Case{"at the third", {kNo, kYes, kNoAnswer}, 2}}) {
-    for (int number = 1; number <= 3; ++number) {
-      const std::string name = JournalName(kJournalFileName, number);
-      WriteBytes(name, FormatJournal(left[number - 1]));
-      std::filesystem::permissions(name,
-                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    }
+    for (int number = 1; number <= 3; ++number) LeaveJournal(left[number - 1], number);
     std::map<int, std::string> before;
-    for (int number = 1; number <= 3; ++number)
-      before[number] = ReadBytes(JournalName(kJournalFileName, number));
+    for (int number = 1; number <= 3; ++number) before[number] = ReadBytes(Journal(number));
 
     MemoPad pad;
     FakeDialogs dialogs;
     dialogs.SetNextAnswers(c.answers);
-    std::unique_ptr<RecoveryJournal> journal = RecoverLastRun(pad, dialogs);
+    std::unique_ptr<RecoveryJournal> journal = RecoverLastRun(pad, dialogs, stateFolder);
     EXPECT_EQ(dialogs.shown.size(), c.offered + 1) << c.name;
     EndSession(pad, journal.get(), [] {});
     journal.reset();
     for (int number = static_cast<int>(c.offered) + 1; number <= 3; ++number)
-      EXPECT_EQ(ReadBytes(JournalName(kJournalFileName, number)), before[number]) << c.name << " " << number;
+      EXPECT_EQ(ReadBytes(Journal(number)), before[number]) << c.name << " " << number;
     for (int number = 2; number <= static_cast<int>(c.offered); ++number)
-      EXPECT_FALSE(std::filesystem::exists(JournalName(kJournalFileName, number))) << c.name << " " << number;
-    EXPECT_EQ(JournalsBeside(kJournalFileName).size(), 3 - (c.offered > 1 ? c.offered - 1 : 0)) << c.name;
+      EXPECT_FALSE(std::filesystem::exists(Journal(number))) << c.name << " " << number;
+    EXPECT_EQ(JournalsBeside(place.first).size(), 3 - (c.offered > 1 ? c.offered - 1 : 0)) << c.name;
     if (c.offered == 2) {
       // The first was dropped and the second given back; the histories were
       // written at the end, so only the memo is left to keep.
-      EXPECT_EQ(Held(1), (JournalState{u"二つ目", {}})) << c.name;
+      EXPECT_EQ(Kept(1), (JournalState{u"二つ目", {}, place.memoFolder})) << c.name;
     }
-    for (const int number : JournalsBeside(kJournalFileName))
-      EXPECT_FALSE(std::filesystem::exists(SaveLock::LockPathOf(JournalName(kJournalFileName, number))))
-          << c.name;
-    for (const int number : JournalsBeside(kJournalFileName))
-      std::filesystem::remove(JournalName(kJournalFileName, number));
+    EXPECT_EQ(NamesInFolder(stateFolder).size(), JournalsBeside(place.first).size()) << c.name;
+    for (const int number : JournalsBeside(place.first)) std::filesystem::remove(Journal(number));
     std::filesystem::remove("Mivona.dat");
   }
 }

@@ -12,6 +12,7 @@
 #include "core/composer.h"
 #include "core/slot_commands.h"
 #include "fakes/fake_dialogs.h"
+#include "files/file_system.h"
 #include "files/history_file.h"
 #include "files/recovery_journal.h"
 #include "files/save_lock.h"
@@ -38,6 +39,8 @@ TEST(JournalFormat, HoldsAnyTextExactly) {
            JournalState{u"", {}},
            JournalState{odd, {{kWho, u"田中"}, {kTel, odd}, {kWho, u""}, {kDoing, u","}}},
            JournalState{std::nullopt, {{kNotes, u"見積"}}},
+           JournalState{u"メモ", {{kWho, u"田中"}}, "/home/a/メモ"},
+           JournalState{std::nullopt, {}, "C:\\Users\\a\\Mivona"},
            JournalState{std::nullopt,
                         {{kWho, u"田中", 0}, {kWho, u"田中"}, {kTel, odd, 0xFFFFFFFF}, {kTel, u"", 3}}},
        }) {
@@ -260,22 +263,22 @@ TEST(RecoveryJournal, OneProgramAtATimeHoldsIt) {
 // start asks again.
 TEST_F(NextStart, AQuestionEndedWithoutAnAnswerLeavesTheJournalAsItWas) {
   LeaveJournal({u"メモ\r\n", {{kWho, u"田中"}}});
-  const std::string before = ReadBytes(dir / kJournalFileName);
+  const std::string before = ReadBytes(Journal());
   {
     MemoPad pad;
     FakeDialogs dialogs;
     dialogs.SetNextAnswers({kNoAnswer});
-    auto journal = RecoverLastRun(pad, dialogs);
+    auto journal = RecoverLastRun(pad, dialogs, stateFolder);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, kRestoreQuestion);
-    EXPECT_EQ(ReadBytes(dir / kJournalFileName), before);
+    EXPECT_EQ(ReadBytes(Journal()), before);
     EndSession(pad, journal.get(), [] {});
-    EXPECT_EQ(ReadBytes(dir / kJournalFileName), before);
+    EXPECT_EQ(ReadBytes(Journal()), before);
   }
   MemoPad pad;
   FakeDialogs dialogs;
   dialogs.SetNextAnswers({kYes});
-  auto journal = RecoverLastRun(pad, dialogs);
+  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
   ASSERT_TRUE(journal);
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].text, kRestoreQuestion);
@@ -290,7 +293,7 @@ TEST_F(NextStart, PhrasesAreRecordedAgainAndTheMemoIsOfferedBack) {
     for (auto e : {u"田中", u"鈴木"}) pad.slots[kWho].AddEntry(e);
     FakeDialogs dialogs;
     dialogs.SetNextAnswers({answer});
-    auto journal = RecoverLastRun(pad, dialogs);
+    auto journal = RecoverLastRun(pad, dialogs, stateFolder);
     ASSERT_TRUE(journal);
     // As AddMessage records them: a new phrase on top, a known one where it is.
     EXPECT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"後", u"新", u"田中", u"鈴木"}));
@@ -301,13 +304,13 @@ TEST_F(NextStart, PhrasesAreRecordedAgainAndTheMemoIsOfferedBack) {
               (FakeDialogs::Shown{kRestoreQuestion, kStyleYesNo | kIconQuestion, u"Mivona "}));
     EXPECT_EQ(pad.memo.Text(), answer == kYes ? u"メモ\r\n" : u"");
     // The journal describes this run now; the phrases are still unwritten.
-    EXPECT_EQ(ParseJournal(ReadBytes(dir / kJournalFileName)), testing::JournalExpected(pad));
+    EXPECT_EQ(Kept(), Expected(pad));
     EXPECT_EQ(pad.unwrittenPhrases.size(), 4u);
     if (answer == kNo) {
       journal.reset();
       MemoPad again;
       FakeDialogs asked;
-      RecoverLastRun(again, asked);
+      RecoverLastRun(again, asked, stateFolder);
       EXPECT_TRUE(asked.shown.empty()) << "asked again after No";
     } else {
       LeaveJournal({u"メモ\r\n", {{kWho, u"新"}, {kWho, u"田中"}, {kTel, u"内線"}, {kWho, u"後"}}});
@@ -327,95 +330,177 @@ TEST_F(NextStart, RemovalsAreMadeAgainInOrderWithThePhrases) {
   ASSERT_EQ(LoadPhraseHistory(pad), HistoryLoad::kLoaded);
   ASSERT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"田中", u"鈴木", u"佐藤"}));
   FakeDialogs dialogs(kYes);
-  auto journal = RecoverLastRun(pad, dialogs);
+  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
   ASSERT_TRUE(journal);
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"鈴木", u"新", u"田中"}));
   EXPECT_EQ(pad.slots[kTel].EntryCount(), 0u);
   EXPECT_EQ(pad.unwrittenPhrases.size(), 5u);
-  EXPECT_EQ(ParseJournal(ReadBytes(dir / kJournalFileName)), testing::JournalExpected(pad));
+  EXPECT_EQ(Kept(), Expected(pad));
   // The previous run's removals are not this run's to undo.
   EXPECT_EQ(UndoRemoval(pad, kWho), std::nullopt);
 
   ASSERT_TRUE(RequestExit(pad, dialogs, journal.get(), [] {}));
   EXPECT_EQ(ReadBytes(dir / "Mivona.dat"),
             "\x97\xe9\x96\xd8\r\n\x90\x56\r\n\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
-  EXPECT_FALSE(std::filesystem::exists(dir / kJournalFileName));
+  EXPECT_FALSE(std::filesystem::exists(Journal()));
 }
 
-// Each running copy keeps a journal of its own; the second's goes with its
-// lock file at its confirmed exit, and the first's stays as it was.
+// Each running copy keeps a journal of its own in the state folder, held by
+// the lock on it alone; the second's goes at its confirmed exit, and the
+// first's stays as it was. Nothing is written to the memo folder for it.
 TEST_F(NextStart, NothingLeftAsksNothingAndASecondCopyKeepsAJournalOfItsOwn) {
-  const std::string second = JournalName(kJournalFileName, 2);
   MemoPad firstPad, secondPad;
   FakeDialogs dialogs;
-  Session first(firstPad, dialogs, [] {});
+  Session first(
+      firstPad, dialogs, [] {}, stateFolder);
   first.Shown();
   ASSERT_TRUE(first.KeepsJournal());
   firstPad.memo.Set(u"first");
   first.AfterEvent();
 
-  Session other(secondPad, dialogs, [] {});
+  Session other(
+      secondPad, dialogs, [] {}, stateFolder);
   other.Shown();
   ASSERT_TRUE(other.KeepsJournal());
   EXPECT_TRUE(dialogs.shown.empty()) << "asked about the first copy's journal";
   EXPECT_EQ(secondPad.memo.Text(), u"");
   secondPad.memo.Set(u"second");
   other.AfterEvent();
-  EXPECT_EQ(ParseJournal(ReadBytes(dir / kJournalFileName)).memo, u"first");
-  EXPECT_EQ(ParseJournal(ReadBytes(dir / second)).memo, u"second");
-  EXPECT_TRUE(std::filesystem::exists(SaveLock::LockPathOf(second)));
+  EXPECT_EQ(Kept(1), (JournalState{u"first", {}, place.memoFolder}));
+  EXPECT_EQ(Kept(2), (JournalState{u"second", {}, place.memoFolder}));
+  EXPECT_EQ(JournalsBeside(place.first), (std::vector<int>{1, 2}));
+  EXPECT_EQ(NamesInFolder(stateFolder).size(), 2u) << "files beside the journals";
+  EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{});
 
-  const std::string firstBefore = ReadBytes(dir / kJournalFileName);
+  const std::string firstBefore = ReadBytes(Journal(1));
   ASSERT_TRUE(other.RequestExit());
-  EXPECT_FALSE(std::filesystem::exists(dir / second));
-  EXPECT_FALSE(std::filesystem::exists(SaveLock::LockPathOf(second)));
-  EXPECT_EQ(ReadBytes(dir / kJournalFileName), firstBefore);
+  EXPECT_FALSE(std::filesystem::exists(Journal(2)));
+  EXPECT_EQ(ReadBytes(Journal(1)), firstBefore);
   // A frame close keeps the unsaved memo for the next start to offer.
   first.Close();
-  EXPECT_EQ(ParseJournal(ReadBytes(dir / kJournalFileName)).memo, u"first");
+  EXPECT_EQ(Kept(1).memo, u"first");
+  EXPECT_EQ(NamesInFolder(stateFolder).size(), 1u);
+  EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{});
 }
 
-// The running copy renews its lock file's time as the clock ticks, so that
-// copies elsewhere see it in use; a hold lost while it was stopped for long
-// goes on in a new journal, leaving the old one to the copy that took it.
-TEST_F(NextStart, ARunningCopyKeepsItsHoldAndGoesOnInANewJournalWhenItWasLost) {
-  class Surroundings : public LockSurroundings {
-   public:
-    std::chrono::system_clock::time_point Now() override { return std::chrono::system_clock::now() + ahead; }
-    std::chrono::seconds ahead{0};
-  } here;
+// A journal is its memo folder's: a start in another folder neither offers
+// nor touches it, and the next start in its own folder offers it.
+TEST_F(NextStart, AJournalIsOfferedInItsOwnFolderAndNoOther) {
+  LeaveJournal({u"机Aのメモ", {{kWho, u"青木"}}});
+  const std::string left = ReadBytes(Journal());
+  TempFolder elsewhere;
+  {
+    testing::ScopedCurrentFolder inOther(elsewhere.path());
+    const JournalPlace otherPlace = PlaceJournals(stateFolder).value();
+    EXPECT_NE(otherPlace.first, place.first);
+    MemoPad pad;
+    FakeDialogs dialogs(kYes);
+    auto journal = RecoverLastRun(pad, dialogs, stateFolder);
+    ASSERT_TRUE(journal);
+    EXPECT_TRUE(dialogs.shown.empty()) << "another folder's memo was offered";
+    EXPECT_EQ(pad.slots[kWho].EntryCount(), 0u);
+    pad.memo.Set(u"机Bのメモ");
+    KeepInJournal(pad, journal.get());
+    EXPECT_EQ(ParseJournal(ReadBytes(otherPlace.first)),
+              (JournalState{u"机Bのメモ", {}, otherPlace.memoFolder}));
+    EXPECT_EQ(ReadBytes(Journal()), left);
+  }
+  MemoPad pad;
+  FakeDialogs dialogs(kYes);
+  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
+  ASSERT_TRUE(journal);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(pad.memo.Text(), u"机Aのメモ");
+  EXPECT_EQ(pad.slots[kWho].Entries(), std::vector<std::u16string>{u"青木"});
+}
+
+// The journals' place: one name for each memo folder, however the folder
+// is named, and the memo folder's whole path in every journal written there.
+TEST_F(NextStart, EachFolderHasJournalsOfItsOwnHoweverItIsNamed) {
+  const std::string full = FullFolderPath(".");
+  EXPECT_EQ(place.memoFolder, full);
+  EXPECT_EQ(PlaceJournals(stateFolder, testing::PathText(dir.path()))->first, place.first);
+  EXPECT_EQ(PlaceJournals(stateFolder, testing::PathText(dir.path() / "."))->first, place.first);
+  TempFolder sub;
+  std::filesystem::create_directory(sub.path() / "a");
+  const JournalPlace a = PlaceJournals(stateFolder, sub / "a").value();
+  EXPECT_EQ(PlaceJournals(stateFolder, testing::PathText(sub.path() / "a" / ".." / "a"))->first, a.first);
+  EXPECT_NE(a.first, place.first);
+  EXPECT_EQ(testing::FromPathText(a.first).parent_path(), testing::FromPathText(place.first).parent_path());
+  EXPECT_EQ(PlaceJournals(stateFolder, sub / "missing"), std::nullopt);
+
   MemoPad pad;
   FakeDialogs dialogs;
-  Session session(
-      pad, dialogs, [] {}, kJournalFileName, here);
-  session.Shown();
-  ASSERT_TRUE(session.KeepsJournal());
-  const std::string lock = SaveLock::LockPathOf(kJournalFileName);
-  const std::filesystem::path lockFile = testing::FromPathText(lock);
-  const auto old = std::filesystem::last_write_time(lockFile) - std::chrono::hours(1);
-  std::filesystem::last_write_time(lockFile, old);
-  session.Tick();
-  EXPECT_EQ(std::filesystem::last_write_time(lockFile), old) << "renewed before ten seconds passed";
-  here.ahead = std::chrono::seconds(11);
-  session.Tick();
-  EXPECT_GT(std::filesystem::last_write_time(lockFile), old) << "not renewed after ten seconds";
+  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
+  ASSERT_TRUE(journal);
+  EXPECT_EQ(Kept().folder, full);
+}
 
-  // Another copy took the journal over as stale: the lock file is its own.
-  pad.memo.Set(u"まだ画面に");
-  session.AfterEvent();
-  std::filesystem::remove(lock);
-  WriteBytes(lock, "user root\nhost desk-b\npid 1\ntime 2026-12-13T09:05:07Z\n");
-  const std::string taken = ReadBytes(kJournalFileName);
-  here.ahead = std::chrono::seconds(22);
-  session.Tick();
-  EXPECT_EQ(ReadBytes(kJournalFileName), taken);
-  EXPECT_EQ(ReadBytes(lock), "user root\nhost desk-b\npid 1\ntime 2026-12-13T09:05:07Z\n");
-  EXPECT_TRUE(session.KeepsJournal());
-  EXPECT_EQ(ParseJournal(ReadBytes(JournalName(kJournalFileName, 2))).memo, u"まだ画面に");
-  pad.memo.Append(u"、続き");
-  session.AfterEvent();
-  EXPECT_EQ(ParseJournal(ReadBytes(JournalName(kJournalFileName, 2))).memo, u"まだ画面に、続き");
+// Journals the earlier version left in the memo folder, beside
+// "Mivona.dat", are offered once as if they were the state folder's, then
+// go with their lock files: one with no lock file, and one whose lock file a
+// process of this machine that has ended left. One that another machine's
+// running copy holds by its fresh lock file is left as it is.
+TEST_F(NextStart, EarlierJournalsAreOfferedOnceAndGoFromTheMemoFolder) {
+  LeaveJournal({u"今の版のメモ", {{kWho, u"青木"}}});
+  LeaveEarlierJournal({u"前の版のメモ", {{kWho, u"馬場"}, {kTel, u"内線", 0}}});
+  LeaveEarlierJournal({u"前の版の二つ目", {}}, 2);
+  const long gone = testing::EndedProcessId();
+  WriteBytes(SaveLock::LockPathOf(EarlierJournal(2)), "user " + UserName() + "\nhost " + MachineName() +
+                                                          "\npid " + std::to_string(gone) +
+                                                          "\ntime 2026-12-13T09:05:07Z\n");
+  LeaveEarlierJournal({u"机Bのメモ", {{kWho, u"机B"}}}, 3);
+  const std::string heldLock = SaveLock::LockPathOf(EarlierJournal(3));
+  WriteBytes(heldLock, "user " + UserName() + "\nhost desk-b\npid 1\ntime 2026-12-13T09:05:07Z\n");
+  const std::string heldBefore = ReadBytes(EarlierJournal(3));
+
+  MemoPad pad;
+  pad.slots[kTel].AddEntry(u"内線");
+  FakeDialogs dialogs(kYes);
+  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
+  ASSERT_TRUE(journal);
+  ASSERT_EQ(dialogs.shown.size(), 3u);
+  EXPECT_EQ(dialogs.shown[2].text, kRestoreQuestion);
+  EXPECT_EQ(pad.memo.Text(), u"今の版のメモ\r\n前の版のメモ\r\n前の版の二つ目");
+  EXPECT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"馬場", u"青木"}));
+  EXPECT_EQ(pad.slots[kTel].EntryCount(), 0u);
+  EXPECT_EQ(Kept(), Expected(pad));
+  EXPECT_EQ(JournalsBeside(place.first), std::vector<int>{1});
+  for (const int number : {1, 2}) {
+    EXPECT_FALSE(std::filesystem::exists(testing::FromPathText(EarlierJournal(number)))) << number;
+    EXPECT_FALSE(std::filesystem::exists(testing::FromPathText(SaveLock::LockPathOf(EarlierJournal(number)))))
+        << number;
+  }
+  EXPECT_EQ(ReadBytes(EarlierJournal(3)), heldBefore);
+  EXPECT_TRUE(std::filesystem::exists(testing::FromPathText(heldLock)));
+
+  // Offered once: the next start, its lock file gone too, offers only that.
+  ASSERT_TRUE(RequestExit(pad, dialogs, journal.get(), [] {}));
+  std::filesystem::remove(testing::FromPathText(heldLock));
+  MemoPad next;
+  FakeDialogs again(kYes);
+  journal = RecoverLastRun(next, again, stateFolder);
+  ASSERT_TRUE(journal);
+  ASSERT_EQ(again.shown.size(), 1u);
+  EXPECT_EQ(next.memo.Text(), u"机Bのメモ");
+  EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{});
+}
+
+// A state folder that is not the user's own folder, or that cannot be made,
+// keeps no journal: the user is told once, and the run goes on without one.
+TEST_F(NextStart, AStateFolderThatCannotBeTheUsersOwnKeepsNoJournal) {
+  WriteBytes(states / "a file", "x");
+  for (const std::string& folder : {states / "a file", states / "a file/mivona", std::string()}) {
+    MemoPad pad;
+    FakeDialogs dialogs;
+    auto journal = RecoverLastRun(pad, dialogs, folder);
+    EXPECT_FALSE(journal) << folder;
+    EXPECT_EQ(dialogs.shown, std::vector<FakeDialogs::Shown>{kCannotKeepBox}) << folder;
+    EndSession(pad, journal.get(), [] {});
+  }
+  EXPECT_EQ(ReadBytes(states / "a file"), "x");
+  EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{});
 }
 
 // The three ways to end, with and without unsaved memo text.
@@ -440,7 +525,7 @@ TEST_F(NextStart, AnEndKeepsWhatIsUnsavedAndNothingElse) {
     if (!c.historiesWritable) std::filesystem::create_directory(dir / "Mivona.dat");
     MemoPad pad;
     FakeDialogs dialogs(kYes);
-    auto journal = RecoverLastRun(pad, dialogs);
+    auto journal = RecoverLastRun(pad, dialogs, stateFolder);
     ASSERT_TRUE(journal);
     pad.memo.Set(u"saved");
     pad.memo.MarkSaved();
@@ -462,12 +547,14 @@ TEST_F(NextStart, AnEndKeepsWhatIsUnsavedAndNothingElse) {
     }
     journal.reset();
     const std::string name = "way " + std::to_string(c.way) + (c.unsavedMemo ? " unsaved" : " saved");
-    ASSERT_EQ(std::filesystem::exists(dir / kJournalFileName), c.journalStays) << name;
+    ASSERT_EQ(std::filesystem::exists(Journal()), c.journalStays) << name;
     if (!c.journalStays) continue;
-    JournalState left = ParseJournal(ReadBytes(dir / kJournalFileName));
+    JournalState left = Kept();
     if (left.memo) left.memo = left.memo->substr(0, 7);  // the message follows
-    EXPECT_EQ(left, c.left) << name;
-    std::filesystem::remove(dir / kJournalFileName);
+    JournalState expected = c.left;
+    expected.folder = place.memoFolder;
+    EXPECT_EQ(left, expected) << name;
+    std::filesystem::remove(Journal());
   }
 }
 

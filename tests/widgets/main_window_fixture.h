@@ -35,6 +35,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_printer.h"
+#include "files/file_system.h"
 #include "files/history_file.h"
 #include "files/recovery_journal.h"
 #include "support/qt_test_support.h"
@@ -88,6 +89,8 @@ class MainWindowTest : public ::testing::Test, protected testing::WindowInFolder
   }
   void Click(const char* name) { QTest::mouseClick(Find<QPushButton>(name), Qt::LeftButton); }
   QString MemoShown() { return Find<MemoEditor>("txtTextHyouji")->toPlainText(); }
+  // The window's journal, in the state folder the tests' main gave.
+  std::string Journal() const { return PlaceJournals(UserStateFolder()).value().first; }
 
   std::unique_ptr<QProxyStyle> listStyle = std::make_unique<SingleClickStyle>();
 };

@@ -103,8 +103,8 @@ TEST_F(MainWindowTest, TheSessionEndSavesTheHistoriesOnceAndClosesTheHelp) {
 }
 
 TEST_F(MainWindowTest, AMessageIsInTheJournalAtOnceAndTypingSoonAfter) {
-  auto kept = [&] { return ParseJournal(testing::ReadBytes(dir / kJournalFileName)); };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / kJournalFileName); }, 2000));
+  auto kept = [&] { return ParseJournal(testing::ReadBytes(Journal())); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(Journal()); }, 2000));
   QTest::keyClicks(Find<QComboBox>("cmbWho"), "Kato");
   Click("btnInput");
   // Before any other event is handled.

@@ -6,8 +6,8 @@ namespace mivona {
 namespace {
 
 TEST_F(MainWindowTest, ShiftDeleteInTheOpenListRemovesTheHighlightedEntry) {
-  auto kept = [&] { return ParseJournal(testing::ReadBytes(dir / kJournalFileName)).phrases; };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / kJournalFileName); }, 2000));
+  auto kept = [&] { return ParseJournal(testing::ReadBytes(Journal())).phrases; };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(Journal()); }, 2000));
   pad.slots[kWho].AddEntry(u"佐藤");
   dialogs.SetNextAnswers({kNo});
   Click("btnClear");  // shows the pad, and with it the new entry
@@ -72,8 +72,8 @@ TEST_F(MainWindowTest, TheFieldMenuRemovesTheEntryOfItsTextAndPutsItBack) {
   QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
   PrepareApplication(*qApp);
   QLocale::setDefault(old);
-  auto kept = [&] { return ParseJournal(testing::ReadBytes(dir / kJournalFileName)).phrases; };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / kJournalFileName); }, 2000));
+  auto kept = [&] { return ParseJournal(testing::ReadBytes(Journal())).phrases; };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(Journal()); }, 2000));
   auto* who = Find<QComboBox>("cmbWho");
   QLineEdit* field = who->lineEdit();
   // Opens the field's menu as a right click does; gives its items' texts

@@ -14,7 +14,10 @@
 #      on the first start and starts the program in it;
 #   6. Ctrl+F opens メモの検索, a number typed in another form than the memo's
 #      finds its message in a memo of a subfolder, and Enter opens that memo
-#      with the cursor at the message.
+#      with the cursor at the message;
+#   7. the recovery journal is kept under %LOCALAPPDATA%\Mivona, nothing of it
+#      in the memo folder, and a killed copy's memo is offered at its next
+#      start.
 #   tests/windows/program_test.sh WINDOWS-PROGRAM-FOLDER LINUX-PROGRAM [SCREENSHOT.png]
 # The folder is what the installer installs: the zip's and the launcher.
 # Exits 77 with one line where Xvfb or Wine cannot start.
@@ -235,4 +238,29 @@ confirmed_exit
 { cat "$work/first"; printf 'MARK'; cat "$work/found"; printf '\r\n'; } >"$work/expected-search.txt"
 cmp "$work/expected-search.txt" 2025/old.txt || { od -c 2025/old.txt | head -30; fail "Enter in メモの検索 did not open 2025\\old.txt at the found message"; }
 echo "ok: Ctrl+F finds a number typed in another form and Enter opens its memo at the message"
+
+# 7. The recovery journal ---------------------------------------------------------
+local_app_data="$(winepath -u "$(wine cmd /c echo '%LOCALAPPDATA%' | iconv -f CP932 -t UTF-8 | tr -d '\r')")"
+[[ -d "$local_app_data" && "$local_app_data" == "$WINEPREFIX"/* ]] || fail "no local application data in the prefix"
+# Without the journal the end of the session kept above (its memo unsaved).
+rm -rf "$local_app_data/Mivona"
+mkdir "$work/journal"
+cd "$work/journal"
+program="$work/mivona-windows"
+histories
+start_program_at
+add_message Kato
+journals=("$local_app_data"/Mivona/*.journal*)
+[[ ${#journals[@]} -eq 1 && -s ${journals[0]} ]] || fail "not one journal under %LOCALAPPDATA%\\Mivona: $(ls -A "$local_app_data/Mivona" 2>&1)"
+grep -qa 'K.a.t.o' "${journals[0]}" || fail "the message is not in the journal"
+[[ "$(ls -A)" == Mivona.dat ]] || fail "the memo folder holds more than Mivona.dat: $(ls -A)"
+kill -9 "$app"
+ended "$app" || fail "the killed program did not end"
+start_program_at
+answer y
+save_memo "$(winepath -w "$work/journal")\\restored.txt"
+grep -qa Kato restored.txt || fail "the killed copy's memo was not given back"
+confirmed_exit
+[[ -z "$(ls -A "$local_app_data/Mivona")" ]] || fail "the journal stayed after a confirmed exit: $(ls -A "$local_app_data/Mivona")"
+echo "ok: the journal is kept under %LOCALAPPDATA%\\Mivona, and a killed copy's memo is offered at the next start"
 echo "all checks passed"
