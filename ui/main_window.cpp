@@ -42,7 +42,11 @@ QLabel* Label(QWidget* parent, const char* name, const char16_t* text, int left,
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char16_t* text, int left, int top) {
-  return Place(new QPushButton(QString::fromUtf16(text), parent), name, left, top, 1575, 375);
+  auto* button = Place(new QPushButton(QString::fromUtf16(text), parent), name, left, top, 1575, 375);
+  // Enter and the keypad's Enter press the focused button, as on Windows
+  // and most Linux desktops; Qt does so by itself only in a dialog.
+  button->setAutoDefault(true);
+  return button;
 }
 
 // Shift+Delete, the key that takes an entry out of a suggestion list.

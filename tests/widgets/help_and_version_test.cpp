@@ -49,6 +49,44 @@ TEST_F(MainWindowTest, TabInTheHelpTextMovesTheFocus) {
   EXPECT_EQ(text->toPlainText(), "help\n");
 }
 
+// Enter and the keypad's Enter press the focused 閉じる of the help window
+// and OK of the version dialog.
+TEST_F(MainWindowTest, EnterPressesTheFocusedButtonOfTheHelpAndVersionWindows) {
+  testing::WriteBytes(dir / "Readme.txt", "help\r\n");
+  for (const auto& key : kEnterKeys) {
+    SCOPED_TRACE(QKeySequence(key.first).toString().toStdString());
+    window->findChild<QAction*>("meiHelp")->trigger();
+    QPointer<HelpWindow> help = window->findChild<HelpWindow*>("Helper");
+    ASSERT_NE(help, nullptr);
+    QApplication::setActiveWindow(help);
+    auto* close = help->findChild<QPushButton*>("cmdExit");
+    close->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), close);
+    QTest::keyClick(close, key.first, key.second);
+    EXPECT_TRUE(help.isNull() || !help->isVisible());
+    QTest::qWait(0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    bool accepted = false;
+    testing::ModalAnswer<QDialog> answer([&](QDialog* dialog) {
+      auto* ok = dialog->findChild<QPushButton*>("btnVerOk");
+      QApplication::setActiveWindow(dialog);
+      ok->setFocus(Qt::TabFocusReason);
+      QObject::connect(dialog, &QDialog::accepted, [&] { accepted = true; });
+      if (QApplication::focusWidget() != ok) {
+        ADD_FAILURE() << "OK took no focus";
+        dialog->reject();
+        return;
+      }
+      QTest::keyClick(ok, key.first, key.second);
+    });
+    window->findChild<QAction*>("meiVaresion")->trigger();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_TRUE(accepted);
+  }
+  EXPECT_EQ(MemoShown(), "");
+}
+
 TEST_F(MainWindowTest, MissingHelpFileSaysSoAndOpensEmpty) {
   window->findChild<QAction*>("meiHelp")->trigger();
   ASSERT_EQ(dialogs.shown.size(), 1u);

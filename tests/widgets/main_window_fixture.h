@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -68,6 +70,10 @@ class SingleClickStyle : public QProxyStyle {
     return QProxyStyle::styleHint(hint, option, widget, returned);
   }
 };
+
+// Enter and the keypad's Enter, as a key and its modifiers.
+using EnterKey = std::pair<Qt::Key, Qt::KeyboardModifiers>;
+inline const EnterKey kEnterKeys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
 
 class MainWindowTest : public ::testing::Test, protected testing::WindowInFolder<> {
  protected:
