@@ -1,7 +1,9 @@
 #include "ui/file_browser_widgets.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 #include "files/memo_path.h"
@@ -16,6 +18,27 @@ namespace {
 // An entry's text as the program keeps it; the list shows it with "?" for
 // each byte of its name that no encoding decodes.
 constexpr int kPathRole = Qt::UserRole;
+// A folder's level in the folder list: 0 for the root.
+constexpr int kLevelRole = Qt::UserRole + 1;
+
+// Draws each folder one step further in than the level above it, as the
+// system's folder list does; a name too long for the list is cut at its edge.
+class FolderLevels : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  static int Step(const QStyleOptionViewItem& option) { return option.decorationSize.width() / 2; }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem indented(option);
+    indented.rect.setLeft(option.rect.left() + index.data(kLevelRole).toInt() * Step(option));
+    QStyledItemDelegate::paint(painter, indented, index);
+  }
+  // As wide as the list whatever the name: the list never scrolls sideways.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QSize(0, QStyledItemDelegate::sizeHint(option, index).height());
+  }
+};
 
 // The subfolders or the files of folder, as a folder listing orders them:
 // by name, without regard to case, in the order of the locale.
@@ -30,11 +53,16 @@ QStringList EntriesOf(const QString& folder, bool folders) {
   return names;
 }
 
-QListWidgetItem* AddEntry(QListWidget* list, const QIcon& icon, int depth, const QString& name,
-                          const QString& kept) {
-  auto* item =
-      new QListWidgetItem(icon, QString(depth * 2, QLatin1Char(' ')) + ToQt(ShownName(FromQt(name))), list);
+QListWidgetItem* AddEntry(QListWidget* list, const QIcon& icon, const QString& name, const QString& kept) {
+  auto* item = new QListWidgetItem(icon, ToQt(ShownName(FromQt(name))), list);
   item->setData(kPathRole, kept);
+  return item;
+}
+
+QListWidgetItem* AddFolder(QListWidget* list, const QIcon& icon, int level, const QString& name,
+                           const QString& kept) {
+  QListWidgetItem* item = AddEntry(list, icon, name, kept);
+  item->setData(kLevelRole, level);
   return item;
 }
 
@@ -59,6 +87,10 @@ void EntryList::keyPressEvent(QKeyEvent* event) {
 FileBrowserWidgets::FileBrowserWidgets(QComboBox* drives, EntryList* folders, EntryList* files,
                                        QObject* parent)
     : QObject(parent), drives_(drives), folders_(folders), files_(files) {
+  folders_->setItemDelegate(new FolderLevels(folders_));
+  folders_->setIconSize(QSize(16, 16));
+  folders_->setTextElideMode(Qt::ElideNone);
+  folders_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FillDrives();
   connect(drives_, &QComboBox::currentIndexChanged, this, [this] {
     if (!quiet_) Q_EMIT driveChanged();
@@ -137,16 +169,16 @@ void FileBrowserWidgets::FillFolders() {
   QStringList chain;
   for (std::u16string path = FromQt(folder_); !path.empty(); path = ParentFolder(path))
     chain.prepend(ToQt(path));
-  int depth = 0;
+  int level = 0;
   QListWidgetItem* current = nullptr;
   for (const QString& path : chain) {
     // The root shows its whole path, each other folder its name.
-    const QString name = depth == 0 ? path : path.mid(path.lastIndexOf(QChar(kPathSeparator)) + 1);
-    current = AddEntry(folders_, open, depth, name, path);
-    ++depth;
+    const QString name = level == 0 ? path : path.mid(path.lastIndexOf(QChar(kPathSeparator)) + 1);
+    current = AddFolder(folders_, open, level, name, path);
+    ++level;
   }
   for (const QString& name : EntriesOf(folder_, true))
-    AddEntry(folders_, closed, depth, name, ToQt(JoinFolderAndFile(FromQt(folder_), FromQt(name))));
+    AddFolder(folders_, closed, level, name, ToQt(JoinFolderAndFile(FromQt(folder_), FromQt(name))));
   folders_->setCurrentItem(current);
 }
 
@@ -162,7 +194,7 @@ void FileBrowserWidgets::RereadFolder() {
   files_->clear();
   // The pattern "*.txt", without regard to case.
   for (const QString& name : EntriesOf(folder_, false))
-    if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) AddEntry(files_, QIcon(), 0, name, name);
+    if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) AddEntry(files_, QIcon(), name, name);
   files_->setCurrentRow(-1);
 }
 

@@ -131,6 +131,75 @@ TEST_F(MainWindowTest, FolderListChangesFolderAndDriveErrorRetries) {
   EXPECT_EQ(pad.lastAnswer, 2.0f);
 }
 
+// The leftmost and rightmost columns of rect in image that hold anything
+// but colour; -1, -1 for none.
+std::pair<int, int> InkColumns(const QImage& image, const QRect& rect, QRgb colour) {
+  int left = -1, right = -1;
+  for (int x = rect.left(); x <= rect.right(); ++x)
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      if (image.pixel(x, y) != colour) {
+        if (left < 0) left = x;
+        right = x;
+        break;
+      }
+  return {left, right};
+}
+
+// The folder list as the system's: the path's folders open, each a step
+// further in than its parent, the subfolders closed a step further still;
+// no sideways scroll bar, so a long name is cut at the edge and three rows show.
+TEST_F(MainWindowTest, FolderListShowsTheLevelsAndCutsALongName) {
+  const std::string longName(60, 'n');
+  std::filesystem::create_directory(dir.path() / longName);
+  std::filesystem::create_directory(dir.path() / "sub");
+  auto* dirs = Find<QListWidget>("objDirBox");
+  dirs->setFocus();
+  QTest::keyClick(dirs, Qt::Key_Return);  // reads the current folder anew
+  std::vector<QString> chain;
+  for (std::filesystem::path p = dir.path();; p = p.parent_path()) {
+    chain.insert(chain.begin(),
+                 QString::fromStdString(p == p.root_path() ? p.string() : p.filename().string()));
+    if (p == p.root_path()) break;
+  }
+  const int level = static_cast<int>(chain.size());
+  ASSERT_EQ(dirs->count(), level + 2);
+  const QImage open = FolderIcon(true).pixmap(16).toImage();
+  const QImage closed = FolderIcon(false).pixmap(16).toImage();
+  for (int row = 0; row < dirs->count(); ++row) {
+    const bool onPath = row < level;
+    EXPECT_EQ(dirs->item(row)->text(), onPath         ? chain[row]
+                                       : row == level ? QString::fromStdString(longName)
+                                                      : "sub");
+    EXPECT_TRUE(dirs->item(row)->icon().pixmap(16).toImage() == (onPath ? open : closed)) << row;
+  }
+  EXPECT_EQ(dirs->currentRow(), level - 1);
+
+  EXPECT_FALSE(dirs->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(dirs->verticalScrollBar()->isVisible());
+  const int rowHeight = dirs->visualItemRect(dirs->item(0)).height();
+  EXPECT_GE(dirs->viewport()->height() / rowHeight, 3) << "rows of " << rowHeight << " px";
+
+  // As drawn: each row's icon starts a step further in than the row above,
+  // and the long name runs to the list's edge. (No selection or focus
+  // frame is drawn under them.)
+  Find("txtTextHyouji")->setFocus();
+  dirs->clearSelection();
+  const QRgb base = dirs->palette().color(QPalette::Base).rgb();
+  int previous = -1;
+  for (int row = level - 2; row <= level; ++row) {
+    dirs->scrollToItem(dirs->item(row));
+    const QImage shown = dirs->viewport()->grab().toImage();
+    const auto [left, right] = InkColumns(shown, dirs->visualItemRect(dirs->item(row)), base);
+    if (previous >= 0) {
+      EXPECT_EQ(left - previous, 8) << row;
+    }
+    previous = left;
+    if (row == level) {
+      EXPECT_GE(right, dirs->viewport()->width() - 2);
+    }
+  }
+}
+
 TEST_F(MainWindowTest, DriveErrorCancelledKeepsTheListsThePathAndTheSelection) {
   auto* files = Find<QListWidget>("objFileBox");
   auto* drives = Find<QComboBox>("objDriveBox");

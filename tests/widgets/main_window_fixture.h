@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +49,7 @@
 #include "ui/help_window.h"
 #include "ui/main_window.h"
 #include "ui/memo_editor.h"
+#include "ui/program_icon.h"
 #include "ui/qt_clock.h"
 #include "ui/qt_dialogs.h"
 #include "ui/qt_text.h"
