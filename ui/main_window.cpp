@@ -28,6 +28,7 @@
 #include "ui/one_line_validator.h"
 #include "ui/phrase_list_model.h"
 #include "ui/program_icon.h"
+#include "ui/qt_clock.h"
 #include "ui/qt_text.h"
 #include "ui/twips.h"
 #include "ui/version_dialog.h"
@@ -149,6 +150,7 @@ void MainWindow::BuildControls() {
   };
   static constexpr int kDateTop = 360;
   date_ = Place(new DragLineEdit(client), "txtDate", 7440, kDateTop, 1935, 270);
+  date_->FitFrameTo(WidestGeneralDate(QFontMetricsF(date_->font()), QLocale()));
   const SlotPlace places[kSlotCount] = {
       {"Label10", u"どなたから？", 1095, "cmbWho", 960},
       {"Label12", u"どなたに", 1095, "cmbWho2", 1560},
