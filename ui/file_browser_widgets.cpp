@@ -15,8 +15,8 @@
 namespace mivona {
 namespace {
 
-// An entry's text as the program keeps it; the list shows it with "?" for
-// each byte of its name that no encoding decodes.
+// An entry's text as the program keeps it, which comes back to the bytes of
+// its name (files/native_names.h): a folder's whole path, a file's name.
 constexpr int kPathRole = Qt::UserRole;
 // A folder's level in the folder list: 0 for the root.
 constexpr int kLevelRole = Qt::UserRole + 1;
@@ -40,28 +40,34 @@ class FolderLevels : public QStyledItemDelegate {
   }
 };
 
+// A name of a folder: its text, which keeps its bytes, and how the lists show it.
+struct ListedName {
+  QString kept, shown;
+};
+
 // The subfolders or the files of folder, as a folder listing orders them:
-// by name, without regard to case, in the order of the locale.
-QStringList EntriesOf(const QString& folder, bool folders) {
-  QStringList names;
-  for (const FolderEntry& entry : ListFolder(FromQt(folder)))
-    if (entry.folder == folders) names << ToQt(entry.name);
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    const int order = QString::localeAwareCompare(a.toLower(), b.toLower());
-    return order != 0 ? order < 0 : a < b;
+// by name as shown, without regard to case, in the order of the locale.
+std::vector<ListedName> EntriesOf(const QString& folder, bool folders) {
+  std::vector<ListedName> names;
+  const std::u16string path = FromQt(folder);
+  for (const FolderEntry& entry : ListFolder(path))
+    if (entry.folder == folders) names.push_back({ToQt(entry.name), ToQt(ShownNameIn(path, entry.name))});
+  std::sort(names.begin(), names.end(), [](const ListedName& a, const ListedName& b) {
+    const int order = QString::localeAwareCompare(a.shown.toLower(), b.shown.toLower());
+    return order != 0 ? order < 0 : a.kept < b.kept;
   });
   return names;
 }
 
-QListWidgetItem* AddEntry(QListWidget* list, const QIcon& icon, const QString& name, const QString& kept) {
-  auto* item = new QListWidgetItem(icon, ToQt(ShownName(FromQt(name))), list);
+QListWidgetItem* AddEntry(QListWidget* list, const QIcon& icon, const QString& shown, const QString& kept) {
+  auto* item = new QListWidgetItem(icon, shown, list);
   item->setData(kPathRole, kept);
   return item;
 }
 
-QListWidgetItem* AddFolder(QListWidget* list, const QIcon& icon, int level, const QString& name,
+QListWidgetItem* AddFolder(QListWidget* list, const QIcon& icon, int level, const QString& shown,
                            const QString& kept) {
-  QListWidgetItem* item = AddEntry(list, icon, name, kept);
+  QListWidgetItem* item = AddEntry(list, icon, shown, kept);
   item->setData(kLevelRole, level);
   return item;
 }
@@ -139,7 +145,7 @@ void FileBrowserWidgets::SelectDrive(const QString& root) {
 
 void FileBrowserWidgets::ShowCurrentFolder() {
   const QScopedValueRollback quiet(quiet_, true);
-  folder_ = QDir::toNativeSeparators(QDir::currentPath());
+  folder_ = ToQt(CurrentFolder());
   startFolder_ = folder_;
   SelectDrive(DriveOf(folder_));
   FillFolders();
@@ -166,19 +172,23 @@ void FileBrowserWidgets::FillFolders() {
   // The chain from the root down to the folder, then its subfolders. The
   // names are taken from the path, not from the disk: a name that only this
   // program decodes would not be found by Qt's own file functions.
-  QStringList chain;
+  std::vector<std::u16string> chain;
   for (std::u16string path = FromQt(folder_); !path.empty(); path = ParentFolder(path))
-    chain.prepend(ToQt(path));
+    chain.insert(chain.begin(), path);
   int level = 0;
   QListWidgetItem* current = nullptr;
-  for (const QString& path : chain) {
+  for (const std::u16string& path : chain) {
     // The root shows its whole path, each other folder its name.
-    const QString name = level == 0 ? path : path.mid(path.lastIndexOf(QChar(kPathSeparator)) + 1);
-    current = AddFolder(folders_, open, level, name, path);
+    const std::u16string shown =
+        level == 0
+            ? ShownPath(path)
+            : ShownNameIn(chain[level - 1], std::u16string_view(path).substr(path.rfind(kPathSeparator) + 1));
+    current = AddFolder(folders_, open, level, ToQt(shown), ToQt(path));
     ++level;
   }
-  for (const QString& name : EntriesOf(folder_, true))
-    AddFolder(folders_, closed, level, name, ToQt(JoinFolderAndFile(FromQt(folder_), FromQt(name))));
+  for (const ListedName& name : EntriesOf(folder_, true))
+    AddFolder(folders_, closed, level, name.shown,
+              ToQt(JoinFolderAndFile(FromQt(folder_), FromQt(name.kept))));
   folders_->setCurrentItem(current);
 }
 
@@ -193,8 +203,9 @@ void FileBrowserWidgets::RereadFolder() {
   const QScopedValueRollback quiet(quiet_, true);
   files_->clear();
   // The pattern "*.txt", without regard to case.
-  for (const QString& name : EntriesOf(folder_, false))
-    if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) AddEntry(files_, QIcon(), name, name);
+  for (const ListedName& name : EntriesOf(folder_, false))
+    if (name.kept.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+      AddEntry(files_, QIcon(), name.shown, name.kept);
   files_->setCurrentRow(-1);
 }
 
@@ -203,9 +214,9 @@ bool FileBrowserWidgets::ShowSelectedDrive() {
   // The folder list is on that drive already, as after the drive list was set
   // back to it: nothing changes, as when a folder list is given the path it has.
   if (drive == DriveOf(folder_)) return true;
-  const QDir dir(ToQt(FolderOfDrive(FromQt(drive), FromQt(startFolder_), Drives())));
-  if (!dir.exists() || !dir.isReadable()) return false;
-  OpenFolder(dir.absolutePath());
+  const std::u16string folder = FolderOfDrive(FromQt(drive), FromQt(startFolder_), Drives());
+  if (!FolderCanBeListed(folder)) return false;
+  OpenFolder(ToQt(folder));
   return true;
 }
 

@@ -287,7 +287,8 @@ void MainWindow::Wire() {
   connect(browser_, &FileBrowserWidgets::fileActivated, this,
           [this] { Run([this] { ActivateFileEntry(pad_, dialogs_, *browser_); }, Takes::kLong); });
   connect(filePath_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    if (!settingWidgets_) pad_.SetFilePathText(FromQt(text));
+    // What the user left of the shown path keeps its names' bytes.
+    if (!settingWidgets_) pad_.SetFilePathText(EditedPath(pad_.FilePathText(), FromQt(text)));
   });
   // The tick touches only the date and the journal's hold: it need not
   // take or show the rest.
@@ -371,7 +372,7 @@ void MainWindow::ShowPad() {
   ShowDate();
   for (std::size_t s = 0; s < kSlotCount; ++s) ShowSlot(s);
   for (std::size_t i = 0; i < kSwitchCount; ++i) switches_[i]->setChecked(pad_.switches[i]);
-  const QString path = ToQt(ShownName(pad_.FilePathText()));
+  const QString path = ToQt(ShownPath(pad_.FilePathText()));
   if (filePath_->text() != path) filePath_->setText(path);
   btnCheck_->setText(ToQt(pad_.checkCaption));
   btnFileEnable_->setText(ToQt(pad_.fileEnableCaption));

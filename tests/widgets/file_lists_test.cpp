@@ -99,6 +99,86 @@ TEST_F(MainWindowTest, NamesInCodePage932OrOtherBytesAreListedOpenedAndSavedInPl
   files->setCurrentRow(0);
   QTest::keyClick(files, Qt::Key_Return);
   EXPECT_EQ(MemoShown(), "c\n");
+
+  // A name typed after the folder in the path field: the new file goes into
+  // that folder, by its bytes, with the typed name in UTF-8.
+  path->setFocus();
+  path->setCursorPosition(path->text().size());
+  path->backspace();
+  path->backspace();
+  path->backspace();
+  path->backspace();
+  path->backspace();
+  path->insert("新規");  // as an input method commits it
+  QTest::keyClicks(path, ".txt");
+  EXPECT_EQ(path->text(), shownDir + "/フォルダ/新規.txt");
+  Click("btnSave");
+  EXPECT_EQ(testing::ReadBytes(folder + "/\xE6\x96\xB0\xE8\xA6\x8F.txt"), "c\r\n\r\n");
+  EXPECT_EQ(files->count(), 2);
+}
+
+// "メモ.txt" in UTF-8 and in code page 932 are two files: both are listed,
+// shown apart, and each entry opens and saves its own file, also where the
+// other name is a folder; a file renamed after it was listed is not found,
+// and no other file is opened in its place.
+TEST_F(MainWindowTest, NamesThatReadTheSameAreListedApartAndEachOpensItsOwnFile) {
+  const std::string utf8 = dir / "\xE3\x83\xA1\xE3\x83\xA2.txt", cp932 = dir / "\x83\x81\x83\x82.txt";
+  auto* files = Find<QListWidget>("objFileBox");
+  auto* dirs = Find<QListWidget>("objDirBox");
+  auto* path = Find<QLineEdit>("txtFileName");
+  const QString shownDir = QString::fromStdString(dir.path().string());
+  Click("btnFileEnable");
+  auto reread = [&] {
+    dirs->setFocus();
+    QTest::keyClick(dirs, Qt::Key_Return);
+  };
+  // Clicks the entry shown as shown and presses Enter on it, as the user
+  // does; the question to read it is answered Yes.
+  auto open = [&](const QString& shown) {
+    const QList<QListWidgetItem*> found = files->findItems(shown, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << shown.toStdString();
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(found[0]).center());
+    EXPECT_EQ(path->text(), shownDir + "/" + shown);
+    QTest::keyClick(files, Qt::Key_Return);
+  };
+
+  testing::WriteBytes(utf8, "utf-8\r\n");
+  testing::WriteBytes(cp932, "cp932\r\n");
+  reread();
+  const struct {
+    QString shown;
+    std::string file, other, memo;
+  } pair[] = {{"メモ.txt", utf8, cp932, "utf-8"}, {"????.txt", cp932, utf8, "cp932"}};
+  for (const auto& entry : pair) {
+    SCOPED_TRACE(entry.memo);
+    open(entry.shown);
+    EXPECT_EQ(MemoShown(), QString::fromStdString(entry.memo + "\n"));
+    const std::string other = testing::ReadBytes(entry.other);
+    Find<MemoEditor>("txtTextHyouji")->setPlainText(QString::fromStdString(entry.memo + " saved"));
+    Click("btnSave");
+    EXPECT_EQ(testing::ReadBytes(entry.file), entry.memo + " saved\r\n");
+    EXPECT_EQ(testing::ReadBytes(entry.other), other);
+    EXPECT_EQ(files->count(), 4);
+  }
+
+  // Renamed after it was listed: the read error, and the memo stays; the
+  // twin that reads the same is not opened instead.
+  dialogs.shown.clear();
+  std::filesystem::rename(utf8, dir / "renamed.txt");
+  open("メモ.txt");
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1].title, u"読み込みエラー");
+  EXPECT_EQ(MemoShown(), "cp932 saved");
+
+  // The UTF-8 name is a folder: listed there, and the file in code page
+  // 932 still shows apart and opens itself.
+  std::filesystem::create_directory(utf8);
+  reread();
+  EXPECT_EQ(dirs->findItems("メモ.txt", Qt::MatchExactly).size(), 1);
+  EXPECT_EQ(files->findItems("メモ.txt", Qt::MatchExactly).size(), 0);
+  open("????.txt");
+  EXPECT_EQ(MemoShown(), "cp932 saved\n");
+  EXPECT_EQ(dialogs.shown.back().text, u"ファイルを読み込みますか？");
 }
 
 TEST_F(MainWindowTest, FolderListChangesFolderAndDriveErrorRetries) {
