@@ -67,8 +67,12 @@ std::u16string CharactersLost(std::u16string_view phrase, KeptCharacter kept) {
 std::optional<std::size_t> FindKept(const PhraseSlot& slot, std::u16string_view phrase, KeptCharacter kept) {
   if (!kept) return slot.Find(phrase);
   const std::u16string keptPhrase = KeptPhrase(phrase, kept);
-  for (std::size_t i = 0; i < slot.EntryCount(); ++i)
-    if (KeptAs(slot.Entry(i), keptPhrase, kept)) return i;
+  for (std::size_t i = 0; i < slot.EntryCount(); ++i) {
+    // The file keeps a character as one unit, and a character is one or two.
+    const std::u16string_view entry = slot.Entry(i);
+    if (entry.size() < keptPhrase.size() || entry.size() > 2 * keptPhrase.size()) continue;
+    if (KeptAs(entry, keptPhrase, kept)) return i;
+  }
   return std::nullopt;
 }
 
