@@ -1,13 +1,17 @@
 #include "core/composer.h"
 
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "core/slot_commands.h"
 
 namespace mivona {
 namespace {
 
-void ComposeMessage(MemoPad& pad) {
+// Composes the message; phrases that went into their histories with
+// characters the history file cannot keep are added to partlyKept.
+void ComposeMessage(MemoPad& pad, std::vector<std::u16string>& partlyKept) {
   MemoText& m = pad.memo;
   auto on = [&](std::size_t sw) { return pad.switches[sw]; };
   auto filled = [&](Slot s) { return !pad.slot(s).Text().empty(); };
@@ -16,8 +20,10 @@ void ComposeMessage(MemoPad& pad) {
     m.Append(before);
     m.Append(pad.slot(s).Text());
     m.Append(after);
-    RecordInHistory(pad.slot(s));
-    pad.unwrittenPhrases.push_back({s, pad.slot(s).Text()});
+    const std::u16string& phrase = pad.slot(s).Text();
+    if (RecordInHistory(pad.slot(s), pad.historyKeeps) && !CharactersLost(phrase, pad.historyKeeps).empty())
+      partlyKept.push_back(phrase);
+    pad.unwrittenPhrases.push_back({s, phrase});
   };
 
   if (!m.Empty()) m.Append(kLineEnd);
@@ -50,11 +56,19 @@ void ComposeMessage(MemoPad& pad) {
 
 void AddMessage(MemoPad& pad, Dialogs& dialogs) {
   if (!Confirm(dialogs, u"メモ内容にメッセージを追加しますか？")) return;
+  std::vector<std::u16string> partlyKept;
   try {
-    ComposeMessage(pad);
+    ComposeMessage(pad, partlyKept);
   } catch (const std::exception&) {
     ReportFailure(dialogs, u"メモ内容にメッセージを追加できませんでした。", kIconCritical, kPlainTitle);
   }
+  // Told once, as the phrase goes into its history; the memo keeps it whole.
+  for (const std::u16string& phrase : partlyKept)
+    ReportFailure(dialogs,
+                  u"履歴に保存できない文字（" + CharactersLost(phrase, pad.historyKeeps) +
+                      u"）は、履歴では「?」に置き換わります（「" + KeptPhrase(phrase, pad.historyKeeps) +
+                      u"」）。",
+                  kIconExclamation, kPlainTitle);
 }
 
 }  // namespace mivona

@@ -76,6 +76,12 @@ class MemoText {
   bool unsaved_ = false;
 };
 
+// What the history file gives back for a character of a phrase: the
+// character itself, another that the file holds in its place, or "?" where
+// it holds none. A character it gives back it keeps as itself. The files
+// layer gives it (files/history_file.cpp); none keeps every character.
+using KeptCharacter = char16_t (*)(char32_t character);
+
 // A change of a slot's history: a phrase that AddMessage recorded, or an
 // entry the user removed, with the position it had.
 struct RecordedPhrase {
@@ -130,6 +136,10 @@ struct MemoPad {
   std::u16string checkCaption = kCheckAllOffCaption;  // btnCheck
   std::u16string fileEnableCaption = kUnlockCaption;  // btnFileEnable
   bool saveEnabled = false;                           // btnSave
+
+  // What the history file keeps of each character: the lists hold a phrase
+  // once by what the file keeps of it.
+  KeptCharacter historyKeeps = nullptr;
 
   // Set when the history file exists but could not be read at start, so that
   // the exit does not write empty lists over it.

@@ -2,19 +2,31 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/dialogs.h"
 #include "core/memo_pad.h"
 
 namespace mivona {
 
+// A phrase as the history file keeps it.
+std::u16string KeptPhrase(std::u16string_view phrase, KeptCharacter kept);
+// The characters of phrase that the history file keeps as "?", each once,
+// in their order.
+std::u16string CharactersLost(std::u16string_view phrase, KeptCharacter kept);
+// The first entry of the slot's list that the history file keeps as it
+// keeps phrase.
+std::optional<std::size_t> FindKept(const PhraseSlot& slot, std::u16string_view phrase, KeptCharacter kept);
+
 // Puts the slot's text at the top of its history unless the history already
-// holds it; leaves the text as it was. One scan of the list.
-void RecordInHistory(PhraseSlot& slot);
+// holds it, as the history file keeps it; leaves the text as it was. One
+// scan of the list. True when the text went on top.
+bool RecordInHistory(PhraseSlot& slot, KeptCharacter kept);
 
 // What recording phrase does to the slot's list, leaving its text and
 // selection alone: the phrase goes on top unless the list already holds it.
-void AddToHistory(PhraseSlot& slot, const std::u16string& phrase);
+void AddToHistory(PhraseSlot& slot, const std::u16string& phrase, KeptCharacter kept);
 
 // Shift+Delete on an entry of an open list, or the field's menu: takes the
 // entry out of the slot's history and keeps the removal for the journal and
@@ -38,8 +50,8 @@ std::optional<std::size_t> UndoRemoval(MemoPad& pad, Slot slot);
 // A change recorded earlier, made again on a list read from the history
 // file: a phrase as AddToHistory records it; a removal takes out the entry
 // at its position when that still holds the text, otherwise the first
-// entry equal to it, if any.
-void ApplyToHistory(PhraseSlot& slot, const RecordedPhrase& change);
+// entry that does, if any (as the history file keeps them).
+void ApplyToHistory(PhraseSlot& slot, const RecordedPhrase& change, KeptCharacter kept);
 
 // The field's text as the window finds it after the user typed or picked:
 // an entry picked from the list (picked is its row, shown in the field, and

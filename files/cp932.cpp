@@ -206,6 +206,17 @@ void AppendCp932(std::u16string_view text, std::string& bytes) {
   bytes.resize(out);
 }
 
+char16_t KeptInCp932(char32_t character) {
+  if (character > 0xFFFF) return u'?';
+  const std::uint16_t code = EncodeTable::Get().code[character];
+  if (code == EncodeTable::kNoCode) return u'?';
+  const DecodeTable& t = DecodeTable::Get();
+  const char16_t back =
+      code < 0x100 ? t.single[code]
+                   : t.Pair(static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code & 0xFF));
+  return back == DecodeTable::kInvalid ? u'?' : back;
+}
+
 std::u16string UnencodableCharacters(std::u16string_view text, std::size_t limit) {
   const EncodeTable& t = EncodeTable::Get();
   std::u16string found;

@@ -21,6 +21,11 @@ std::string EncodeCp932(std::u16string_view text);
 // The same, appended to bytes.
 void AppendCp932(std::u16string_view text, std::string& bytes);
 
+// What a file in code page 932 gives back for a character: the character,
+// the one whose code is written for it (¥ as "\\", 〜 as ～), or "?" where
+// code page 932 has no code for it.
+char16_t KeptInCp932(char32_t character);
+
 // The first `limit` distinct characters of text that code page 932 cannot
 // hold, in order of appearance (a surrogate pair counts as one character).
 std::u16string UnencodableCharacters(std::u16string_view text, std::size_t limit);

@@ -123,6 +123,8 @@ std::optional<std::string> BytesToSave(const MemoPad& pad, const std::string& pa
 }  // namespace
 
 HistoryLoad LoadPhraseHistory(MemoPad& pad, const std::string& path) {
+  // From now on the lists are the file's: a phrase is in them once, as the file keeps it.
+  pad.historyKeeps = KeptInCp932;
   HistoryLists read;
   FileStamp stamp;
   const HistoryLoad loaded = ReadHistoryLists(path, read, stamp);
@@ -135,7 +137,7 @@ HistoryLoad LoadPhraseHistory(MemoPad& pad, const std::string& path) {
 
 void MergeIntoLists(HistoryLists& lists, const std::vector<RecordedPhrase>& changes) {
   // In order, as this run made them: a phrase recorded, an entry removed.
-  for (const RecordedPhrase& change : changes) ApplyToHistory(lists[change.slot], change);
+  for (const RecordedPhrase& change : changes) ApplyToHistory(lists[change.slot], change, KeptInCp932);
 }
 
 bool SavePhraseHistory(MemoPad& pad, const std::string& path, LockSurroundings& surroundings) {

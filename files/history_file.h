@@ -50,12 +50,13 @@ std::string FormatPhraseHistory(const MemoPad& pad);
 enum class HistoryLoad { kLoaded, kMissing, kUnreadable };
 
 // Appends the file's entries to the seven lists; the slot texts stay as they
-// are. The pad remembers the file as it was read (or that there was none).
+// are. The pad remembers the file as it was read (or that there was none),
+// and that its lists hold a phrase once as the file keeps it, in code page 932.
 HistoryLoad LoadPhraseHistory(MemoPad& pad, const std::string& path = kHistoryFileName);
 
 // Applies this run's changes, in their order, to lists read from the file,
 // with the rule that recorded them in the pad: a phrase its list does not
-// hold goes on top, one it holds keeps its place.
+// hold (as the file keeps it) goes on top, one it holds keeps its place.
 void MergeIntoLists(HistoryLists& lists, const std::vector<RecordedPhrase>& changes);
 
 // Writes the seven lists, all but entries that are exactly ",", replacing

@@ -1,46 +1,40 @@
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
-#include "files/cp932.h"
 #include "files/memo_path.h"
 #include "files/native_names.h"
-#include "files/utf8.h"
 
 namespace mivona {
 
 const char16_t kPathSeparator = u'/';
-namespace {
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-}  // namespace
 
 std::string PathToNative(const std::u16string& path) {
   std::string native;
-  std::size_t start = 0;
-  for (;;) {
+  for (std::size_t start = 0;;) {
     const std::size_t slash = path.find(u'/', start);
-    const std::u16string_view name = std::u16string_view(path).substr(
-        start, slash == std::u16string::npos ? std::u16string::npos : slash - start);
-    std::string bytes = NameToNative(name);
-    if (!HasEscape(name)) {
-      // A name that decoded from code page 932 has no escapes and reads as UTF-8.
-      const std::string cp932 = EncodeCp932(name);
-      if (cp932 != bytes && !DecodeUtf8(cp932) && NameFromNative(cp932) == name && !Exists(native + bytes) &&
-          Exists(native + cp932))
-        bytes = cp932;
-    }
-    native += bytes;
-    if (slash == std::u16string::npos) break;
+    native += NameToNative(
+        std::u16string_view(path).substr(start, slash == std::u16string::npos ? slash : slash - start));
+    if (slash == std::u16string::npos) return native;
     native += '/';
     start = slash + 1;
   }
-  return native;
+}
+
+std::u16string CurrentFolder() {
+  for (std::size_t size = 256;; size *= 2) {
+    std::string folder(size, '\0');
+    if (::getcwd(folder.data(), folder.size())) return PathFromNative(folder.c_str());
+    if (errno != ERANGE) return u"/";
+  }
+}
+
+bool FolderCanBeListed(const std::u16string& folder) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(PathToNative(folder).c_str()), ::closedir);
+  return dir != nullptr;
 }
 
 std::vector<FolderEntry> ListFolder(const std::u16string& folder) {

@@ -11,6 +11,21 @@ const char16_t kPathSeparator = u'\\';
 
 std::string PathToNative(const std::u16string& path) { return EncodeUtf8(path); }
 
+std::u16string CurrentFolder() {
+  std::wstring folder(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+    if (length == 0) return u"C:\\";
+    if (length < folder.size()) return std::u16string(folder.begin(), folder.begin() + length);
+    folder.resize(length);
+  }
+}
+
+bool FolderCanBeListed(const std::u16string& folder) {
+  const DWORD attributes = ::GetFileAttributesW(WidePath(EncodeUtf8(folder)).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::vector<FolderEntry> ListFolder(const std::u16string& folder) {
   std::vector<FolderEntry> entries;
   std::wstring pattern(folder.begin(), folder.end());

@@ -123,7 +123,7 @@ std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
       restore = answer == kYes;
     }
     for (const RecordedPhrase& phrase : state.phrases) {
-      ApplyToHistory(pad.slot(phrase.slot), phrase);
+      ApplyToHistory(pad.slot(phrase.slot), phrase, pad.historyKeeps);
       pad.unwrittenPhrases.push_back(phrase);
     }
     if (restore) {

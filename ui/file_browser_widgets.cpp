@@ -1,7 +1,9 @@
 #include "ui/file_browser_widgets.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 #include "files/memo_path.h"
@@ -13,28 +15,60 @@
 namespace mivona {
 namespace {
 
-// An entry's text as the program keeps it; the list shows it with "?" for
-// each byte of its name that no encoding decodes.
+// An entry's text as the program keeps it, which comes back to the bytes of
+// its name (files/native_names.h): a folder's whole path, a file's name.
 constexpr int kPathRole = Qt::UserRole;
+// A folder's level in the folder list: 0 for the root.
+constexpr int kLevelRole = Qt::UserRole + 1;
+
+// Draws each folder one step further in than the level above it, as the
+// system's folder list does; a name too long for the list is cut at its edge.
+class FolderLevels : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  static int Step(const QStyleOptionViewItem& option) { return option.decorationSize.width() / 2; }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem indented(option);
+    indented.rect.setLeft(option.rect.left() + index.data(kLevelRole).toInt() * Step(option));
+    QStyledItemDelegate::paint(painter, indented, index);
+  }
+  // As wide as the list whatever the name: the list never scrolls sideways.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QSize(0, QStyledItemDelegate::sizeHint(option, index).height());
+  }
+};
+
+// A name of a folder: its text, which keeps its bytes, and how the lists show it.
+struct ListedName {
+  QString kept, shown;
+};
 
 // The subfolders or the files of folder, as a folder listing orders them:
-// by name, without regard to case, in the order of the locale.
-QStringList EntriesOf(const QString& folder, bool folders) {
-  QStringList names;
-  for (const FolderEntry& entry : ListFolder(FromQt(folder)))
-    if (entry.folder == folders) names << ToQt(entry.name);
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    const int order = QString::localeAwareCompare(a.toLower(), b.toLower());
-    return order != 0 ? order < 0 : a < b;
+// by name as shown, without regard to case, in the order of the locale.
+std::vector<ListedName> EntriesOf(const QString& folder, bool folders) {
+  std::vector<ListedName> names;
+  const std::u16string path = FromQt(folder);
+  for (const FolderEntry& entry : ListFolder(path))
+    if (entry.folder == folders) names.push_back({ToQt(entry.name), ToQt(ShownNameIn(path, entry.name))});
+  std::sort(names.begin(), names.end(), [](const ListedName& a, const ListedName& b) {
+    const int order = QString::localeAwareCompare(a.shown.toLower(), b.shown.toLower());
+    return order != 0 ? order < 0 : a.kept < b.kept;
   });
   return names;
 }
 
-QListWidgetItem* AddEntry(QListWidget* list, const QIcon& icon, int depth, const QString& name,
-                          const QString& kept) {
-  auto* item =
-      new QListWidgetItem(icon, QString(depth * 2, QLatin1Char(' ')) + ToQt(ShownName(FromQt(name))), list);
+QListWidgetItem* AddEntry(QListWidget* list, const QIcon& icon, const QString& shown, const QString& kept) {
+  auto* item = new QListWidgetItem(icon, shown, list);
   item->setData(kPathRole, kept);
+  return item;
+}
+
+QListWidgetItem* AddFolder(QListWidget* list, const QIcon& icon, int level, const QString& shown,
+                           const QString& kept) {
+  QListWidgetItem* item = AddEntry(list, icon, shown, kept);
+  item->setData(kLevelRole, level);
   return item;
 }
 
@@ -59,6 +93,10 @@ void EntryList::keyPressEvent(QKeyEvent* event) {
 FileBrowserWidgets::FileBrowserWidgets(QComboBox* drives, EntryList* folders, EntryList* files,
                                        QObject* parent)
     : QObject(parent), drives_(drives), folders_(folders), files_(files) {
+  folders_->setItemDelegate(new FolderLevels(folders_));
+  folders_->setIconSize(QSize(16, 16));
+  folders_->setTextElideMode(Qt::ElideNone);
+  folders_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FillDrives();
   connect(drives_, &QComboBox::currentIndexChanged, this, [this] {
     if (!quiet_) Q_EMIT driveChanged();
@@ -107,7 +145,7 @@ void FileBrowserWidgets::SelectDrive(const QString& root) {
 
 void FileBrowserWidgets::ShowCurrentFolder() {
   const QScopedValueRollback quiet(quiet_, true);
-  folder_ = QDir::toNativeSeparators(QDir::currentPath());
+  folder_ = ToQt(CurrentFolder());
   startFolder_ = folder_;
   SelectDrive(DriveOf(folder_));
   FillFolders();
@@ -134,19 +172,23 @@ void FileBrowserWidgets::FillFolders() {
   // The chain from the root down to the folder, then its subfolders. The
   // names are taken from the path, not from the disk: a name that only this
   // program decodes would not be found by Qt's own file functions.
-  QStringList chain;
+  std::vector<std::u16string> chain;
   for (std::u16string path = FromQt(folder_); !path.empty(); path = ParentFolder(path))
-    chain.prepend(ToQt(path));
-  int depth = 0;
+    chain.insert(chain.begin(), path);
+  int level = 0;
   QListWidgetItem* current = nullptr;
-  for (const QString& path : chain) {
+  for (const std::u16string& path : chain) {
     // The root shows its whole path, each other folder its name.
-    const QString name = depth == 0 ? path : path.mid(path.lastIndexOf(QChar(kPathSeparator)) + 1);
-    current = AddEntry(folders_, open, depth, name, path);
-    ++depth;
+    const std::u16string shown =
+        level == 0
+            ? ShownPath(path)
+            : ShownNameIn(chain[level - 1], std::u16string_view(path).substr(path.rfind(kPathSeparator) + 1));
+    current = AddFolder(folders_, open, level, ToQt(shown), ToQt(path));
+    ++level;
   }
-  for (const QString& name : EntriesOf(folder_, true))
-    AddEntry(folders_, closed, depth, name, ToQt(JoinFolderAndFile(FromQt(folder_), FromQt(name))));
+  for (const ListedName& name : EntriesOf(folder_, true))
+    AddFolder(folders_, closed, level, name.shown,
+              ToQt(JoinFolderAndFile(FromQt(folder_), FromQt(name.kept))));
   folders_->setCurrentItem(current);
 }
 
@@ -161,8 +203,9 @@ void FileBrowserWidgets::RereadFolder() {
   const QScopedValueRollback quiet(quiet_, true);
   files_->clear();
   // The pattern "*.txt", without regard to case.
-  for (const QString& name : EntriesOf(folder_, false))
-    if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) AddEntry(files_, QIcon(), 0, name, name);
+  for (const ListedName& name : EntriesOf(folder_, false))
+    if (name.kept.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+      AddEntry(files_, QIcon(), name.shown, name.kept);
   files_->setCurrentRow(-1);
 }
 
@@ -171,9 +214,9 @@ bool FileBrowserWidgets::ShowSelectedDrive() {
   // The folder list is on that drive already, as after the drive list was set
   // back to it: nothing changes, as when a folder list is given the path it has.
   if (drive == DriveOf(folder_)) return true;
-  const QDir dir(ToQt(FolderOfDrive(FromQt(drive), FromQt(startFolder_), Drives())));
-  if (!dir.exists() || !dir.isReadable()) return false;
-  OpenFolder(dir.absolutePath());
+  const std::u16string folder = FolderOfDrive(FromQt(drive), FromQt(startFolder_), Drives());
+  if (!FolderCanBeListed(folder)) return false;
+  OpenFolder(ToQt(folder));
   return true;
 }
 

@@ -30,6 +30,7 @@
 #include "ui/one_line_validator.h"
 #include "ui/phrase_list_model.h"
 #include "ui/program_icon.h"
+#include "ui/qt_clock.h"
 #include "ui/qt_text.h"
 #include "ui/search_window.h"
 #include "ui/twips.h"
@@ -45,7 +46,11 @@ QLabel* Label(QWidget* parent, const char* name, const char16_t* text, int left,
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char16_t* text, int left, int top) {
-  return Place(new QPushButton(QString::fromUtf16(text), parent), name, left, top, 1575, 375);
+  auto* button = Place(new QPushButton(QString::fromUtf16(text), parent), name, left, top, 1575, 375);
+  // Enter and the keypad's Enter press the focused button, as on Windows
+  // and most Linux desktops; Qt does so by itself only in a dialog.
+  button->setAutoDefault(true);
+  return button;
 }
 
 // Shift+Delete, the key that takes an entry out of a suggestion list.
@@ -148,6 +153,7 @@ void MainWindow::BuildControls() {
   };
   static constexpr int kDateTop = 360;
   date_ = Place(new DragLineEdit(client), "txtDate", 7440, kDateTop, 1935, 270);
+  date_->FitFrameTo(WidestGeneralDate(QFontMetricsF(date_->font()), QLocale()));
   const SlotPlace places[kSlotCount] = {
       {"Label10", u"どなたから？", 1095, "cmbWho", 960},
       {"Label12", u"どなたに", 1095, "cmbWho2", 1560},
@@ -288,7 +294,8 @@ void MainWindow::Wire() {
   connect(browser_, &FileBrowserWidgets::fileActivated, this,
           [this] { Run([this] { ActivateFileEntry(pad_, dialogs_, *browser_); }, Takes::kLong); });
   connect(filePath_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    if (!settingWidgets_) pad_.SetFilePathText(FromQt(text));
+    // What the user left of the shown path keeps its names' bytes.
+    if (!settingWidgets_) pad_.SetFilePathText(EditedPath(pad_.FilePathText(), FromQt(text)));
   });
   // The tick touches only the date: it need not take or show the rest.
   connect(timer_, &QTimer::timeout, this, [this] {
@@ -370,7 +377,7 @@ void MainWindow::ShowPad() {
   ShowDate();
   for (std::size_t s = 0; s < kSlotCount; ++s) ShowSlot(s);
   for (std::size_t i = 0; i < kSwitchCount; ++i) switches_[i]->setChecked(pad_.switches[i]);
-  const QString path = ToQt(ShownName(pad_.FilePathText()));
+  const QString path = ToQt(ShownPath(pad_.FilePathText()));
   if (filePath_->text() != path) filePath_->setText(path);
   btnCheck_->setText(ToQt(pad_.checkCaption));
   btnFileEnable_->setText(ToQt(pad_.fileEnableCaption));

@@ -49,6 +49,15 @@ class DrawnIconEngine : public QIconEngine {
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
     draw_(*painter, rect);
   }
+  // The picture of a size, for a label or a window's frame: what the
+  // drawing leaves is transparent (Qt's own would leave it undefined).
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap picture(size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    return picture;
+  }
   QIconEngine* clone() const override { return new DrawnIconEngine(draw_, sizes_); }
   QString key() const override { return QStringLiteral("mivona"); }
   QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return sizes_; }
@@ -60,19 +69,13 @@ class DrawnIconEngine : public QIconEngine {
 
 }  // namespace
 
-QPixmap ProgramIconPixmap(int size) {
-  QPixmap pixmap(size, size);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  DrawIcon(p, QRectF(0, 0, size, size));
-  return pixmap;
-}
-
 QIcon ProgramIcon() {
   // The sizes a window manager is given for title bars, task bars and
   // switchers; the desktop's launchers take the installed icons instead.
   return QIcon(new DrawnIconEngine(DrawIcon, {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
 }
+
+QPixmap ProgramIconPixmap(int size) { return ProgramIcon().pixmap(QSize(size, size), 1.0); }
 
 QIcon FolderIcon(bool open) {
   // Drawn here rather than looked up in the desktop's icon theme, which

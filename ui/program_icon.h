@@ -6,7 +6,9 @@
 namespace mivona {
 
 // The memo sheet: white, a light-green band across the top, grey edges and
-// black ruled lines. Drawn at each size, so it stays sharp on large displays.
+// black ruled lines, on a 32 × 32 grid from (4, 2) to (28, 30); around it
+// the picture is transparent. Drawn at each size, so it stays sharp on
+// large displays. The picture of size × size pixels:
 QPixmap ProgramIconPixmap(int size);
 // The same, drawn at whatever size it is shown.
 QIcon ProgramIcon();

@@ -244,7 +244,7 @@ TEST_P(HistoryRule, LeavesListAndText) {
   PhraseSlot slot;
   for (const auto& e : c.before) slot.AddEntry(e);
   slot.SetText(c.text);
-  RecordInHistory(slot);
+  RecordInHistory(slot, nullptr);
   EXPECT_EQ(slot.Entries(), c.after);
   EXPECT_EQ(slot.Text(), c.text);
 }
@@ -281,7 +281,7 @@ TEST(HistoryRule, MatchesTheLiteralLoopOnGeneratedLists) {
     fast.SetText(text);
     literal.SetText(text);
 
-    RecordInHistory(fast);
+    RecordInHistory(fast, nullptr);
     RecordInHistoryLiterally(literal);
     ASSERT_EQ(fast.Entries(), literal.Entries()) << "round " << round;
     ASSERT_EQ(fast.Text(), literal.Text()) << "round " << round;
@@ -517,6 +517,70 @@ TEST(RemovalRule, RemovingTheSelectedEntryKeepsTheTextAndAnotherSlotsUndoStands)
   EXPECT_EQ(UndoRemoval(pad, kTel), std::nullopt);
 }
 
+// A history file that keeps the basic plane and writes "〜" as "～": what
+// the core's rule is given by the files layer.
+char16_t KeepsTheBasicPlane(char32_t c) {
+  if (c == U'〜') return u'～';
+  return c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF) ? u'?' : static_cast<char16_t>(c);
+}
+
+// A phrase is in its list once as the file keeps it: one the file would
+// write as an entry it holds keeps that entry's place, and goes on top only
+// when new; the text stays as typed.
+TEST(HistoryRule, MatchesPhrasesAsTheFileKeepsThem) {
+  const struct {
+    const char* name;
+    std::vector<std::u16string> before;
+    std::u16string text;
+    std::vector<std::u16string> after;
+  } cases[] = {
+      {"as the file read it back", {u"鈴木", u"?野様"}, u"𠮷野様", {u"鈴木", u"?野様"}},
+      {"as this run recorded it", {u"𠮷野様"}, u"𠮷野様", {u"𠮷野様"}},
+      {"another lost character", {u"𠮷野様"}, u"😀野様", {u"𠮷野様"}},
+      {"only a question mark", {u"𠮷"}, u"?", {u"𠮷"}},
+      {"a lone surrogate", {u"?"}, u"\xD842", {u"?"}},
+      {"a look-alike the file writes", {u"～"}, u"〜", {u"～"}},
+      {"new", {u"?野様"}, u"𠮷野", {u"𠮷野", u"?野様"}},
+      {"longer", {u"?"}, u"𠮷𠮷", {u"𠮷𠮷", u"?"}},
+      {"shorter", {u"??"}, u"𠮷", {u"𠮷", u"??"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhraseSlot slot;
+    for (const auto& e : c.before) slot.AddEntry(e);
+    slot.SetText(c.text);
+    EXPECT_EQ(RecordInHistory(slot, KeepsTheBasicPlane), c.after.size() > c.before.size());
+    EXPECT_EQ(slot.Entries(), c.after);
+    EXPECT_EQ(slot.Text(), c.text);
+  }
+  EXPECT_EQ(KeptPhrase(u"𠮷野😀様〜", KeepsTheBasicPlane), u"?野?様～");
+  EXPECT_EQ(CharactersLost(u"𠮷野😀様𠮷?〜", KeepsTheBasicPlane), u"𠮷😀");
+  EXPECT_EQ(CharactersLost(u"𠮷野様", nullptr), u"");
+}
+
+// The memo keeps the phrase whole; the user is told once, as it goes into
+// its history, which characters the history will hold as "?".
+TEST(AddMessage, TellsOnceOfCharactersTheHistoryCannotKeep) {
+  MemoPad pad;
+  pad.historyKeeps = KeepsTheBasicPlane;
+  testing::FakeDialogs dialogs;
+  pad.slot(kWho).SetText(u"𠮷野様");
+  pad.slot(kWhat).SetText(u"電話がありました。");
+  AddMessage(pad, dialogs);
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(
+      dialogs.shown[1],
+      (testing::FakeDialogs::Shown{
+          u"履歴に保存できない文字（𠮷）は、履歴では「?」に置き換わります（「?野様」）。", 48, u"Mivona"}));
+  EXPECT_NE(pad.memo.Text().find(u"𠮷野様から"), std::u16string::npos);
+  EXPECT_EQ(pad.slot(kWho).Entries(), std::vector<std::u16string>{u"𠮷野様"});
+
+  dialogs.shown.clear();
+  AddMessage(pad, dialogs);
+  EXPECT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(pad.slot(kWho).Entries(), std::vector<std::u16string>{u"𠮷野様"});
+}
+
 // A change made again on a list read from the file, as the next start does
 // with the journal's.
 TEST(ApplyToHistory, RemovesTheEntryAtItsPositionOrTheFirstEqualOne) {
@@ -537,9 +601,17 @@ TEST(ApplyToHistory, RemovesTheEntryAtItsPositionOrTheFirstEqualOne) {
     const Case& c = cases[i];
     PhraseSlot slot;
     for (const auto& e : c.before) slot.AddEntry(e);
-    ApplyToHistory(slot, c.change);
+    ApplyToHistory(slot, c.change, nullptr);
     EXPECT_EQ(slot.Entries(), c.after) << "case " << i;
   }
+  // As the file keeps them: the entry read back from the file is the one
+  // this run recorded or removed.
+  PhraseSlot slot;
+  slot.AddEntry(u"?野様");
+  ApplyToHistory(slot, {kWho, u"𠮷野様"}, KeepsTheBasicPlane);
+  EXPECT_EQ(slot.Entries(), std::vector<std::u16string>{u"?野様"});
+  ApplyToHistory(slot, {kWho, u"𠮷野様", 0}, KeepsTheBasicPlane);
+  EXPECT_TRUE(slot.Entries().empty());
 }
 
 TEST(ClearPhraseSlots, EmptiesAllButTheContactAfterYes) {

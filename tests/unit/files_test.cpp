@@ -9,6 +9,7 @@
 #include <random>
 #include <tuple>
 
+#include "core/composer.h"
 #include "core/slot_commands.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_file_browser.h"
@@ -303,8 +304,48 @@ TEST(HistoryFile, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
 // next write of the histories.
 void Record(MemoPad& pad, Slot slot, const std::u16string& phrase) {
   pad.slot(slot).SetText(phrase);
-  RecordInHistory(pad.slot(slot));
+  RecordInHistory(pad.slot(slot), pad.historyKeeps);
   pad.unwrittenPhrases.push_back({slot, phrase});
+}
+
+// "Mivona.dat" is code page 932. A phrase with characters it cannot hold
+// is told of once, as it goes into its history, and kept whole in the
+// memo; it is matched against its list by what the file keeps, so three
+// runs that record it leave one entry. 髙 and 﨑 are in code page 932.
+TEST(HistoryCharacters, APhraseIsInTheFileOnceAsTheFileKeepsIt) {
+  const struct {
+    std::u16string phrase, lost, kept;
+  } cases[] = {
+      {u"𠮷野様", u"𠮷", u"?野様"},
+      {u"田中😀😀", u"😀", u"田中??"},
+      {u"髙﨑様", u"", u"髙﨑様"},
+      {u"?", u"", u"?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(EncodeUtf8(c.phrase));
+    TempFolder dir;
+    const testing::ScopedCurrentFolder inDir(dir.path());
+    for (int run = 1; run <= 3; ++run) {
+      MemoPad pad;
+      ASSERT_NE(LoadPhraseHistory(pad), HistoryLoad::kUnreadable);
+      pad.slot(kWho).SetText(c.phrase);
+      testing::FakeDialogs dialogs;
+      AddMessage(pad, dialogs);
+      EXPECT_NE(pad.memo.Text().find(c.phrase + u"から"), std::u16string::npos) << run;
+      std::vector<testing::FakeDialogs::Shown> told(dialogs.shown.begin() + 1, dialogs.shown.end());
+      if (run == 1 && !c.lost.empty()) {
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].text, u"履歴に保存できない文字（" + c.lost +
+                                    u"）は、履歴では「?」に置き換わります（「" + c.kept + u"」）。");
+        EXPECT_EQ(told[0].style, kIconExclamation);
+      } else {
+        EXPECT_TRUE(told.empty()) << run;
+      }
+      ASSERT_TRUE(SavePhraseHistory(pad));
+      EXPECT_EQ(ParsePhraseHistory(ReadBytes(kHistoryFileName))[kWho], std::vector<std::u16string>{c.kept})
+          << run;
+    }
+  }
 }
 
 struct MergeCase {
@@ -663,7 +704,7 @@ TEST(WholeSecondTimes, AnotherDesksWriteOfTheSameSizeIsSeenByItsContent) {
   MemoPad pad;
   ASSERT_EQ(LoadPhraseHistory(pad), HistoryLoad::kLoaded);
   pad.slot(kWho).SetText(u"A1");
-  RecordInHistory(pad.slot(kWho));
+  RecordInHistory(pad.slot(kWho), pad.historyKeeps);
   pad.unwrittenPhrases.push_back({kWho, u"A1"});
   RewriteKeepingItsStamp("Mivona.dat", "Tanaka\r\nB1\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
   EndSession(pad, nullptr, [] {});

@@ -62,6 +62,7 @@ TEST(QtDialogs, ReturnCodesFollowTheButtons) {
   QtDialogs dialogs;
   for (const Case& c : {Case{260, "はい(&Y)", 0, kYes, QMessageBox::NoIcon},
                         Case{260, "", Qt::Key_Return, kNo, QMessageBox::NoIcon},
+                        Case{260, "", Qt::Key_Enter, kNo, QMessageBox::NoIcon},
                         Case{53, "再試行(&R)", 0, kRetry, QMessageBox::Warning},
                         Case{53, "", Qt::Key_Escape, kCancel, QMessageBox::Warning},
                         Case{16, "", Qt::Key_Return, kOk, QMessageBox::Critical},

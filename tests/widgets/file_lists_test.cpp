@@ -99,6 +99,86 @@ TEST_F(MainWindowTest, NamesInCodePage932OrOtherBytesAreListedOpenedAndSavedInPl
   files->setCurrentRow(0);
   QTest::keyClick(files, Qt::Key_Return);
   EXPECT_EQ(MemoShown(), "c\n");
+
+  // A name typed after the folder in the path field: the new file goes into
+  // that folder, by its bytes, with the typed name in UTF-8.
+  path->setFocus();
+  path->setCursorPosition(path->text().size());
+  path->backspace();
+  path->backspace();
+  path->backspace();
+  path->backspace();
+  path->backspace();
+  path->insert("新規");  // as an input method commits it
+  QTest::keyClicks(path, ".txt");
+  EXPECT_EQ(path->text(), shownDir + "/フォルダ/新規.txt");
+  Click("btnSave");
+  EXPECT_EQ(testing::ReadBytes(folder + "/\xE6\x96\xB0\xE8\xA6\x8F.txt"), "c\r\n\r\n");
+  EXPECT_EQ(files->count(), 2);
+}
+
+// "メモ.txt" in UTF-8 and in code page 932 are two files: both are listed,
+// shown apart, and each entry opens and saves its own file, also where the
+// other name is a folder; a file renamed after it was listed is not found,
+// and no other file is opened in its place.
+TEST_F(MainWindowTest, NamesThatReadTheSameAreListedApartAndEachOpensItsOwnFile) {
+  const std::string utf8 = dir / "\xE3\x83\xA1\xE3\x83\xA2.txt", cp932 = dir / "\x83\x81\x83\x82.txt";
+  auto* files = Find<QListWidget>("objFileBox");
+  auto* dirs = Find<QListWidget>("objDirBox");
+  auto* path = Find<QLineEdit>("txtFileName");
+  const QString shownDir = QString::fromStdString(dir.path().string());
+  Click("btnFileEnable");
+  auto reread = [&] {
+    dirs->setFocus();
+    QTest::keyClick(dirs, Qt::Key_Return);
+  };
+  // Clicks the entry shown as shown and presses Enter on it, as the user
+  // does; the question to read it is answered Yes.
+  auto open = [&](const QString& shown) {
+    const QList<QListWidgetItem*> found = files->findItems(shown, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << shown.toStdString();
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(found[0]).center());
+    EXPECT_EQ(path->text(), shownDir + "/" + shown);
+    QTest::keyClick(files, Qt::Key_Return);
+  };
+
+  testing::WriteBytes(utf8, "utf-8\r\n");
+  testing::WriteBytes(cp932, "cp932\r\n");
+  reread();
+  const struct {
+    QString shown;
+    std::string file, other, memo;
+  } pair[] = {{"メモ.txt", utf8, cp932, "utf-8"}, {"????.txt", cp932, utf8, "cp932"}};
+  for (const auto& entry : pair) {
+    SCOPED_TRACE(entry.memo);
+    open(entry.shown);
+    EXPECT_EQ(MemoShown(), QString::fromStdString(entry.memo + "\n"));
+    const std::string other = testing::ReadBytes(entry.other);
+    Find<MemoEditor>("txtTextHyouji")->setPlainText(QString::fromStdString(entry.memo + " saved"));
+    Click("btnSave");
+    EXPECT_EQ(testing::ReadBytes(entry.file), entry.memo + " saved\r\n");
+    EXPECT_EQ(testing::ReadBytes(entry.other), other);
+    EXPECT_EQ(files->count(), 4);
+  }
+
+  // Renamed after it was listed: the read error, and the memo stays; the
+  // twin that reads the same is not opened instead.
+  dialogs.shown.clear();
+  std::filesystem::rename(utf8, dir / "renamed.txt");
+  open("メモ.txt");
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1].title, u"読み込みエラー");
+  EXPECT_EQ(MemoShown(), "cp932 saved");
+
+  // The UTF-8 name is a folder: listed there, and the file in code page
+  // 932 still shows apart and opens itself.
+  std::filesystem::create_directory(utf8);
+  reread();
+  EXPECT_EQ(dirs->findItems("メモ.txt", Qt::MatchExactly).size(), 1);
+  EXPECT_EQ(files->findItems("メモ.txt", Qt::MatchExactly).size(), 0);
+  open("????.txt");
+  EXPECT_EQ(MemoShown(), "cp932 saved\n");
+  EXPECT_EQ(dialogs.shown.back().text, u"ファイルを読み込みますか？");
 }
 
 TEST_F(MainWindowTest, FolderListChangesFolderAndDriveErrorRetries) {
@@ -129,6 +209,75 @@ TEST_F(MainWindowTest, FolderListChangesFolderAndDriveErrorRetries) {
   EXPECT_EQ(drives->currentText(), before);
   EXPECT_EQ(dirs->count(), folderRows);
   EXPECT_EQ(pad.lastAnswer, 2.0f);
+}
+
+// The leftmost and rightmost columns of rect in image that hold anything
+// but colour; -1, -1 for none.
+std::pair<int, int> InkColumns(const QImage& image, const QRect& rect, QRgb colour) {
+  int left = -1, right = -1;
+  for (int x = rect.left(); x <= rect.right(); ++x)
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      if (image.pixel(x, y) != colour) {
+        if (left < 0) left = x;
+        right = x;
+        break;
+      }
+  return {left, right};
+}
+
+// The folder list as the system's: the path's folders open, each a step
+// further in than its parent, the subfolders closed a step further still;
+// no sideways scroll bar, so a long name is cut at the edge and three rows show.
+TEST_F(MainWindowTest, FolderListShowsTheLevelsAndCutsALongName) {
+  const std::string longName(60, 'n');
+  std::filesystem::create_directory(dir.path() / longName);
+  std::filesystem::create_directory(dir.path() / "sub");
+  auto* dirs = Find<QListWidget>("objDirBox");
+  dirs->setFocus();
+  QTest::keyClick(dirs, Qt::Key_Return);  // reads the current folder anew
+  std::vector<QString> chain;
+  for (std::filesystem::path p = dir.path();; p = p.parent_path()) {
+    chain.insert(chain.begin(),
+                 QString::fromStdString(p == p.root_path() ? p.string() : p.filename().string()));
+    if (p == p.root_path()) break;
+  }
+  const int level = static_cast<int>(chain.size());
+  ASSERT_EQ(dirs->count(), level + 2);
+  const QImage open = FolderIcon(true).pixmap(16).toImage();
+  const QImage closed = FolderIcon(false).pixmap(16).toImage();
+  for (int row = 0; row < dirs->count(); ++row) {
+    const bool onPath = row < level;
+    EXPECT_EQ(dirs->item(row)->text(), onPath         ? chain[row]
+                                       : row == level ? QString::fromStdString(longName)
+                                                      : "sub");
+    EXPECT_TRUE(dirs->item(row)->icon().pixmap(16).toImage() == (onPath ? open : closed)) << row;
+  }
+  EXPECT_EQ(dirs->currentRow(), level - 1);
+
+  EXPECT_FALSE(dirs->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(dirs->verticalScrollBar()->isVisible());
+  const int rowHeight = dirs->visualItemRect(dirs->item(0)).height();
+  EXPECT_GE(dirs->viewport()->height() / rowHeight, 3) << "rows of " << rowHeight << " px";
+
+  // As drawn: each row's icon starts a step further in than the row above,
+  // and the long name runs to the list's edge. (No selection or focus
+  // frame is drawn under them.)
+  Find("txtTextHyouji")->setFocus();
+  dirs->clearSelection();
+  const QRgb base = dirs->palette().color(QPalette::Base).rgb();
+  int previous = -1;
+  for (int row = level - 2; row <= level; ++row) {
+    dirs->scrollToItem(dirs->item(row));
+    const QImage shown = dirs->viewport()->grab().toImage();
+    const auto [left, right] = InkColumns(shown, dirs->visualItemRect(dirs->item(row)), base);
+    if (previous >= 0) {
+      EXPECT_EQ(left - previous, 8) << row;
+    }
+    previous = left;
+    if (row == level) {
+      EXPECT_GE(right, dirs->viewport()->width() - 2);
+    }
+  }
 }
 
 TEST_F(MainWindowTest, DriveErrorCancelledKeepsTheListsThePathAndTheSelection) {

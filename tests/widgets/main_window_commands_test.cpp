@@ -45,6 +45,52 @@ TEST_F(MainWindowTest, EveryCommandAsksItsOwnQuestion) {
   EXPECT_TRUE(window->isVisible());
 }
 
+// Tab to a button, press Enter or the keypad's Enter: its command runs, as
+// with a click.
+TEST_F(MainWindowTest, EnterAndTheKeypadsEnterPressTheFocusedButton) {
+  dialogs = FakeDialogs(kNo);
+  Click("btnFileEnable");  // btnSave takes the focus only while enabled
+  const std::pair<const char*, const char16_t*> asking[] = {
+      {"btnInput", u"メモ内容にメッセージを追加しますか？"},
+      {"btnNew", u"選択欄に表示されているメッセージを消去しますか？"},
+      {"btnOpen", u"ファイルを読み込みますか？"},
+      {"btnSave", u"ファイルを書き込みますか？"},
+      {"btnPrint", u"印刷をしますか？"},
+      {"btnClear", u"メモ内容を消去しますか？"},
+      {"btnExit", u"Mivonaを終了しますか？"}};
+  // The toggles ask nothing: their captions change.
+  const struct {
+    const char* name;
+    QString caption, pressed;
+  } toggling[] = {{"btnCheck", "チェック全解除", "チェック全選択"},
+                  {"btnFileEnable", "書き込み禁止", "書き込み許可"}};
+  // Focuses the button as Tab does and presses key where the focus is.
+  auto press = [](QPushButton* button, const EnterKey& key) {
+    button->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    QTest::keyClick(QApplication::focusWidget(), key.first, key.second);
+  };
+  for (const auto& key : kEnterKeys) {
+    SCOPED_TRACE(QKeySequence(key.first).toString().toStdString());
+    for (const auto& [name, question] : asking) {
+      dialogs.shown.clear();
+      press(Find<QPushButton>(name), key);
+      ASSERT_EQ(dialogs.shown.size(), 1u) << name;
+      EXPECT_EQ(dialogs.shown[0].text, question) << name;
+    }
+    for (const auto& toggle : toggling) {
+      auto* button = Find<QPushButton>(toggle.name);
+      ASSERT_EQ(button->text(), toggle.caption);
+      press(button, key);
+      EXPECT_EQ(button->text(), toggle.pressed);
+      press(button, key);
+      EXPECT_EQ(button->text(), toggle.caption);
+    }
+  }
+  EXPECT_TRUE(printer.printed.empty());
+  EXPECT_EQ(MemoShown(), "");
+}
+
 TEST_F(MainWindowTest, AddMessageComposesFromTheWidgets) {
   QTest::keyClicks(Find<QComboBox>("cmbWho"), "Tanaka");
   QTest::keyClicks(Find<QComboBox>("cmbTel"), "123");

@@ -15,7 +15,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,8 +25,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +50,7 @@
 #include "ui/help_window.h"
 #include "ui/main_window.h"
 #include "ui/memo_editor.h"
+#include "ui/program_icon.h"
 #include "ui/qt_clock.h"
 #include "ui/qt_dialogs.h"
 #include "ui/qt_text.h"
@@ -68,6 +73,10 @@ class SingleClickStyle : public QProxyStyle {
     return QProxyStyle::styleHint(hint, option, widget, returned);
   }
 };
+
+// Enter and the keypad's Enter, as a key and its modifiers.
+using EnterKey = std::pair<Qt::Key, Qt::KeyboardModifiers>;
+inline const EnterKey kEnterKeys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
 
 class MainWindowTest : public ::testing::Test, protected testing::WindowInFolder<> {
  protected:

@@ -217,44 +217,58 @@ TEST(Labels, FitTheirTextWithoutRunningUnderNeighbours) {
   QApplication::setFont(old);
 }
 
-// The widest date shows whole in the date field in the design font: the
-// field does not scroll it, whether the cursor stands at its start or end.
-TEST(DateField, ShowsTheWidestDateWholeInTheDesignFont) {
+// The date field is a text box with its frame where the widest date fits
+// inside the frame in the face in use, and drops the frame only where it
+// does not (the design font's substitute here); either way the widest date
+// shows whole: the field does not scroll it, whether the cursor stands at
+// its start or end, and none of it is cut at the edges.
+TEST(DateField, KeepsItsFrameWhereTheWidestDateFitsAndShowsItWhole) {
   TempFolder dir;
   const testing::ScopedCurrentFolder inDir(dir.path());
   const QFont old = QApplication::font();
-  QApplication::setFont(DesignFont(9));
+  const QLocale oldLocale;
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
   FakeDialogs dialogs;
   FixedClock clock;
   FakePrinter printer;
-  MemoPad pad;
-  MainWindow main(pad, dialogs, clock, printer);
-  auto* date = main.findChild<QLineEdit*>("txtDate");
-  date->setText("2026/12/31 23:59:59");
-  date->setCursorPosition(0);
-  const QImage fromStart = date->grab().toImage();
-  date->setCursorPosition(date->text().size());
-  const QImage fromEnd = date->grab().toImage();
-  EXPECT_TRUE(fromStart == fromEnd) << "text " << QFontMetrics(date->font()).horizontalAdvance(date->text())
-                                    << " px in a field of " << date->width() << " px";
-  // Nor is any of it cut at the field's edges: it leaves as much ink as
-  // the text drawn with room to spare, give or take the antialiasing.
-  auto ink = [](const QImage& image) {
-    qint64 sum = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) sum += 255 - qGray(image.pixel(x, y));
-    return sum;
-  };
-  QImage free(date->width() + 40, date->height(), QImage::Format_RGB32);
-  free.fill(date->palette().color(QPalette::Base));
-  {
-    QPainter painter(&free);
-    painter.setFont(date->font());
-    painter.setPen(date->palette().color(QPalette::Text));
-    painter.drawText(free.rect(), Qt::AlignCenter, date->text());
+  for (const auto& [font, framed] :
+       {std::pair{DesignFont(9), false}, std::pair{QFont("IPAGothic", 9), true}}) {
+    SCOPED_TRACE(font.toString().toStdString());
+    QApplication::setFont(font);
+    MemoPad pad;
+    MainWindow main(pad, dialogs, clock, printer);
+    auto* date = main.findChild<QLineEdit*>("txtDate");
+    EXPECT_EQ(date->hasFrame(), framed);
+    const QString widest = WidestGeneralDate(QFontMetricsF(date->font()), QLocale());
+    const QImage empty = date->grab().toImage();
+    date->setText(widest);
+    date->setCursorPosition(0);
+    const QImage fromStart = date->grab().toImage();
+    date->setCursorPosition(date->text().size());
+    const QImage fromEnd = date->grab().toImage();
+    EXPECT_TRUE(fromStart == fromEnd)
+        << widest.toStdString() << ": " << QFontMetrics(date->font()).horizontalAdvance(widest)
+        << " px in a field of " << date->width() << " px";
+    // It leaves as much ink as the text drawn with room to spare, give or
+    // take the antialiasing.
+    auto ink = [](const QImage& image) {
+      qint64 sum = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) sum += 255 - qGray(image.pixel(x, y));
+      return sum;
+    };
+    QImage free(date->width() + 40, date->height(), QImage::Format_RGB32);
+    free.fill(date->palette().color(QPalette::Base));
+    {
+      QPainter painter(&free);
+      painter.setFont(date->font());
+      painter.setPen(date->palette().color(QPalette::Text));
+      painter.drawText(free.rect(), Qt::AlignCenter, widest);
+    }
+    EXPECT_NEAR(ink(fromEnd) - ink(empty), ink(free), ink(free) / 50);
   }
-  EXPECT_NEAR(ink(fromEnd), ink(free), ink(free) / 50);
   QApplication::setFont(old);
+  QLocale::setDefault(oldLocale);
 }
 
 // Opens a menu of the menu bar with Alt and its access key, then presses the

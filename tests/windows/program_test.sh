@@ -27,6 +27,7 @@ shot="${3:+$(realpath -m "$3")}"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../desktop/desktop_session.sh"
 source "$here/wine_prefix.sh"
+source "$here/wine_program.sh"
 need wine wineserver winepath xwd convert
 start_xvfb
 start_window_manager
@@ -49,39 +50,6 @@ wineserver -k 2>/dev/null || true
 printf '#!/bin/sh\nexec wine "%s"\n' "$windows_folder/mivona.exe" >"$work/mivona-windows"
 chmod +x "$work/mivona-windows"
 
-# As start_program, waiting for the main window by its size (under Wine the
-# splash shows with the same title), and with its client area's place on the
-# screen as X reads it: xdotool counts the frame twice for Wine's windows.
-start_program_at() {
-  start_program
-  local geometry=""
-  for _ in $(seq 300); do
-    for win in $(xdotool search --onlyvisible --name '^Mivona$' 2>/dev/null); do
-      # The splash may close between the two.
-      geometry=$(LC_ALL=C.UTF-8 xwininfo -id "$win" 2>/dev/null | awk '/Absolute upper-left X/ { print "X=" $NF }
-        /Absolute upper-left Y/ { print "Y=" $NF } /Width:/ { print "WIDTH=" $NF } /Height:/ { print "HEIGHT=" $NF }' || true)
-      [[ $geometry == *WIDTH=634* ]] && break 2
-    done
-    sleep 0.1
-  done
-  [[ $geometry == *WIDTH=634* ]] || fail "the main window did not show"
-  eval "$geometry"
-  menu=$((HEIGHT - 428))
-}
-# A box with the exact title $1, waited for up to 10 s; prints its window,
-# or the windows there are when none comes.
-box_titled() {
-  local found
-  for _ in $(seq 100); do
-    for found in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-      [[ "$(LC_ALL=C.UTF-8 xprop -id "$found" _NET_WM_NAME 2>/dev/null)" == "_NET_WM_NAME(UTF8_STRING) = \"$1\"" ]] &&
-        { echo "$found"; return 0; }
-    done
-    sleep 0.1
-  done
-  xwininfo -root -tree | grep '"' >&2
-  return 1
-}
 # 田中, 鈴木 in the first section, the other six empty (code page 932).
 histories() { printf '\x93\x63\x92\x86\r\n\x97\xe9\x96\xd8\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n' >Mivona.dat; }
 
@@ -124,7 +92,9 @@ cd "$work/drive"
 histories
 start_program_at
 mv "$work/card" "$work/card-out"                 # the card taken out
-click 72 34; xdotool key Escape                  # objDriveBox: focused, its list closed
+# objDriveBox focused from the memo, with Tab: a click opens its list, which
+# under load may open after the Escape that should close it.
+click 300 200; xdotool key Tab
 xdotool key r                                    # r: [...]
 box=$(box_titled ドライブエラー) || fail "a drive that is not ready gave no drive error box"
 xdotool windowfocus --sync "$box" key Return      # 再試行, the card still out
