@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <clocale>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -125,8 +126,13 @@ class ScopedStateFolder {
 // The main of a widget test: a QApplication around the tests, on the
 // offscreen platform unless another is set, with a state folder of its own.
 inline int RunWidgetTests(int argc, char** argv) {
-  // Listing the tests at build time runs without the test environment.
+  // Listing the tests at build time runs without the test environment, and
+  // the tests CTest discovers keep only the first variable of theirs: the
+  // display and the Japanese locale are set here, before Qt reads them.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("LANG", "ja_JP.UTF-8");
+  qputenv("LC_ALL", "ja_JP.UTF-8");
+  std::setlocale(LC_ALL, "");
   const ScopedStateFolder state;
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
