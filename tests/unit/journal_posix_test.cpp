@@ -280,9 +280,7 @@ TEST_F(SeveralCopies, TheNextStartOffersEachKilledCopysMemoOneAfterAnother) {
 TEST_F(SeveralCopies, AJournalIsOfferedOnceItsLockFileIsStale) {
   class Surroundings : public LockSurroundings {
    public:
-    std::chrono::system_clock::time_point Now() override { return std::chrono::system_clock::now() + ahead; }
     std::string HostName() override { return "desk-a"; }
-    std::chrono::seconds ahead{0};
   };
   const pid_t gone = [] {
     const pid_t pid = fork();
@@ -294,7 +292,7 @@ TEST_F(SeveralCopies, AJournalIsOfferedOnceItsLockFileIsStale) {
     const char* name;
     std::string host;
     pid_t pid;
-    std::chrono::seconds ahead;
+    std::chrono::seconds age;  // by its time, as the file system gave it
     bool offered;
   };
   for (const Case& c : {
@@ -313,9 +311,10 @@ TEST_F(SeveralCopies, AJournalIsOfferedOnceItsLockFileIsStale) {
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     WriteBytes(SaveLock::LockPathOf(held), "user root\nhost " + c.host + "\npid " + std::to_string(c.pid) +
                                                "\ntime 2026-12-13T09:05:07Z\n");
+    const std::filesystem::path lockFile = SaveLock::LockPathOf(held);
+    std::filesystem::last_write_time(lockFile, std::filesystem::last_write_time(lockFile) - c.age);
     const std::string before = ReadBytes(held);
     Surroundings here;
-    here.ahead = c.ahead;
     MemoPad pad;
     FakeDialogs dialogs(kYes);
     auto journal = RecoverLastRun(pad, dialogs, kJournalFileName, here);

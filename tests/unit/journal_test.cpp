@@ -382,7 +382,9 @@ TEST_F(NextStart, NothingLeftAsksNothingAndASecondCopyKeepsAJournalOfItsOwn) {
 TEST_F(NextStart, ARunningCopyKeepsItsHoldAndGoesOnInANewJournalWhenItWasLost) {
   class Surroundings : public LockSurroundings {
    public:
-    std::chrono::system_clock::time_point Now() override { return std::chrono::system_clock::now() + ahead; }
+    std::chrono::steady_clock::time_point Monotonic() override {
+      return std::chrono::steady_clock::now() + ahead;
+    }
     std::chrono::seconds ahead{0};
   } here;
   MemoPad pad;
