@@ -116,6 +116,8 @@ TEST(Faults, FolderWithoutWritePermission) {
   TempFolder dir;
   WriteBytes(dir / "memo.txt", "old memo");
   WriteBytes(dir / "Mivona.dat", "old history");
+  // Nor may the files be written, by whoever runs the tests.
+  for (const char* name : {"memo.txt", "Mivona.dat"}) ::chmod((dir / name).c_str(), 0444);
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   InChild(
