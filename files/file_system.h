@@ -88,8 +88,8 @@ long ProcessId();
 // Whether no process of this machine has the id.
 bool ProcessIsGone(long pid);
 // When the process with the id started, as text that no later process
-// with that id gives (on Linux the boot and the clock ticks since it, on
-// Windows the creation time); empty where it cannot be told.
+// with that id gives: "linux/", the boot and the clock ticks since it, or
+// "windows/" and the creation time. Empty where it cannot be told.
 std::string ProcessStartOf(long pid);
 std::string MachineName();
 

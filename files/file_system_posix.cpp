@@ -198,8 +198,8 @@ std::string ReadProcFile(const std::string& path) {
 
 }  // namespace
 
-// The boot's id and field 22 of /proc/PID/stat, the clock ticks from the
-// boot to the process's start. The fields are counted after the name,
+// "linux/", the boot's id and field 22 of /proc/PID/stat, the clock ticks
+// from the boot to the process's start. The fields are counted after the name,
 // which is in parentheses and may hold spaces and parentheses itself.
 std::string ProcessStartOf(long pid) {
   const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
@@ -214,7 +214,7 @@ std::string ProcessStartOf(long pid) {
   std::string boot = ReadProcFile("/proc/sys/kernel/random/boot_id");
   while (!boot.empty() && (boot.back() == '\n' || boot.back() == ' ')) boot.pop_back();
   if (ticks.empty() || ticks.find_first_not_of("0123456789") != std::string::npos) return {};
-  return boot + "/" + ticks;
+  return "linux/" + boot + "/" + ticks;
 }
 
 std::string MachineName() {

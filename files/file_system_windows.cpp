@@ -293,7 +293,8 @@ std::string ProcessStartOf(long pid) {
   const bool known = ::GetProcessTimes(process, &created, &exited, &kernel, &user);
   ::CloseHandle(process);
   if (!known) return {};
-  return std::to_string(static_cast<std::uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime);
+  return "windows/" +
+         std::to_string(static_cast<std::uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime);
 }
 
 std::string MachineName() {

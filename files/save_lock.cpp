@@ -107,6 +107,12 @@ void RemoveOwn(const std::string& name, const std::string& owner) {
   if (ReadOwner(name, read) == owner) RemoveFile(name);
 }
 
+// Whether a lock file's process start was told by this system ("linux/...",
+// "windows/..."); one that names none is taken as this system's.
+bool SameSystem(const std::string& start, const std::string& own) {
+  return start.empty() || start.substr(0, start.find('/')) == own.substr(0, own.find('/'));
+}
+
 // A name from another copy's lock file, for a box: one line, not too long.
 std::u16string Shown(const std::string& bytes) {
   std::u16string text = ShownName(NameFromNative(bytes.substr(0, 64)));
@@ -166,11 +172,14 @@ bool SaveLock::IsStale(const std::string& name, const FileInfo& file, const std:
                        std::optional<std::int64_t> serverNowNs) {
   // Counted from this look on, whatever else tells.
   const bool seenLong = surroundings_.SeenUnchangedFor(name, LookOf(file, text)) > kStaleAfter;
-  // A process id means something only on the host that wrote it.
-  if (const std::optional<long> pid = ProcessOf(text);
-      pid && Field(text, "host") == surroundings_.HostName()) {
+  // A process id means something only on the host that wrote it, and only
+  // to the system that gave it (a Windows program under Wine shares the
+  // machine with Linux programs).
+  const std::string start = Field(text, "start");
+  if (const std::optional<long> pid = ProcessOf(text); pid &&
+                                                       Field(text, "host") == surroundings_.HostName() &&
+                                                       SameSystem(start, ProcessStartOf(ProcessId()))) {
     if (ProcessIsGone(*pid)) return true;
-    const std::string start = Field(text, "start");
     const std::string now = start.empty() ? std::string() : ProcessStartOf(*pid);
     if (!now.empty() && now != start) return true;  // the id is another program's now
   }

@@ -769,22 +769,28 @@ TEST(SaveLock, ALockDatedAheadIsTakenOnceSeenUnchangedForTheStalePeriod) {
 }
 
 // A lock file of this machine names its process and when it started: the
-// same id running another program now leaves the lock to be taken over.
+// same id running another program now leaves the lock to be taken over. A
+// process of the other system on the machine (Linux's beside Wine's
+// Windows programs) is not judged by this system's process ids.
 TEST(SaveLock, AProcessIdNowAnotherProgramsHoldsNothing) {
   const std::string pid = std::to_string(ProcessId());
   const std::string start = ProcessStartOf(ProcessId());
   ASSERT_FALSE(start.empty());
+  const std::string otherSystem = start.rfind("linux/", 0) == 0 ? "windows/1" : "linux/b00t/1";
+  const std::string nobody = "2147483000";  // an id no process has
   struct Case {
     const char* name;
-    std::string startLine;
+    std::string pidAndStart;
     bool taken;
   };
-  for (const Case& c : {Case{"the process that made it", "start " + start + "\n", false},
-                        Case{"its id, now another program's", "start 1" + start + "\n", true},
-                        Case{"no start named (an older lock file)", "", false}}) {
+  for (const Case& c : {Case{"the process that made it", pid + "\nstart " + start, false},
+                        Case{"its id, now another program's", pid + "\nstart " + start + "1", true},
+                        Case{"no start named (an older lock file)", pid, false},
+                        Case{"a process that is gone", nobody + "\nstart " + start, true},
+                        Case{"the other system's process", nobody + "\nstart " + otherSystem, false}}) {
     TempFolder dir;
     const std::string file = dir / "memo.txt";
-    LeaveLockFile(file, std::chrono::seconds(0), "user someone\nhost desk1\npid " + pid + "\n" + c.startLine);
+    LeaveLockFile(file, std::chrono::seconds(0), "user someone\nhost desk1\npid " + c.pidAndStart + "\n");
     testing::FakeLockSurroundings desk;
     EXPECT_EQ(SaveLock(file, desk).TryAcquire(), c.taken) << c.name;
   }
