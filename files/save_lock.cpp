@@ -318,7 +318,8 @@ SaveLock::Attempt SaveLock::TakeFileLock() {
   const FileStamp named = StampOf(path_);
   if (!locked || !named.exists || named.device != locked->device || named.inode != locked->inode)
     return Attempt::kAgain;
-  // A copy that can make lock files holds with its lock file alone.
+  // A copy that made its lock file meanwhile goes first: it waits for this
+  // lock too, so this one lets it go.
   const std::optional<FileInfo> there = LookAt(lockPath_);
   if (!there || there->exists) return Attempt::kAgain;
   fileLock_ = std::move(fd);

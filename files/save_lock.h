@@ -65,7 +65,8 @@ struct LockHolder {
 //   own monotonic clock (a lock dated ahead, or a folder where this copy
 //   can write nothing to compare with);
 // - it was made on this host by a process that is gone, or whose id is now
-//   another program's (its start differs).
+//   another program's (its start differs); a process of the other system
+//   on the host (a Linux program beside Wine's) is not judged by its id.
 // A takeover is one copy's at a time: the taker first makes a second lock
 // file, ".name.mivona-break", as it makes a lock, and only then moves the
 // stale lock aside under a name of its own and removes it, once it has
@@ -96,7 +97,9 @@ class SaveLock {
   SaveLock& operator=(const SaveLock&) = delete;
 
   // Takes the lock, waiting up to kLongestWait while another holds it.
-  // False when it stayed held or could not be had at all.
+  // False when it stayed held or could not be had at all; at once where
+  // waiting changes nothing (no lock at all, or a stale lock file that
+  // this user may not remove).
   bool Acquire();
   // One attempt, stale locks taken over; false when another holds it.
   bool TryAcquire();
