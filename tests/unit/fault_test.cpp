@@ -20,6 +20,7 @@
 #include "core/slot_commands.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_file_browser.h"
+#include "fakes/fake_lock_surroundings.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
 #include "files/history_file.h"
@@ -627,8 +628,14 @@ TEST(Faults, AnotherUsersStaleLockThatMayNotBeRemovedIsNamedInTheErrorBox) {
     }
     InChild(
         [&] {
-          const auto started = std::chrono::steady_clock::now();
-          const std::vector<FakeDialogs::Shown> shown = SaveMemoThroughTheCommand(dir / "memo.txt", u"new");
+          MemoPad pad;
+          pad.SetFilePathText(U16(dir / "memo.txt"));
+          pad.memo.Set(u"new");
+          FakeDialogs answers(kYes);
+          testing::FakeFileBrowser browser;
+          testing::FakeLockSurroundings desk;
+          SaveMemoFile(pad, answers, browser, desk);
+          const std::vector<FakeDialogs::Shown>& shown = answers.shown;
           const testing::ScopedCurrentFolder inDir(dir.path());
           MemoPad histories = PadWithHistory(3, u"新");
           FakeDialogs dialogs(kYes);
@@ -638,7 +645,7 @@ TEST(Faults, AnotherUsersStaleLockThatMayNotBeRemovedIsNamedInTheErrorBox) {
             EXPECT_TRUE(ended);
             return;
           }
-          EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4)) << "it waited";
+          EXPECT_EQ(desk.slept.count(), 0) << "it waited";
           const std::u16string line =
               u"\nユーザー「tanaka」がコンピューター「DESK2」で残したロックファイル（.memo.txt.mivona-"
               u"lock）を削除できません。";
