@@ -53,9 +53,13 @@ bool ReadToEnd(const Fd& fd, const std::function<void(std::string_view)>& onPiec
 //   link fails the save;
 // - a file with other hard links, one whose owner, group or attributes a
 //   new file could not take, or one in a folder that takes no new file is
-//   rewritten in place: it takes the new length first, so that a full disk
-//   or a size limit fails before any old byte changes, then is written, cut
-//   to its new length and flushed.
+//   rewritten in place. Before any old byte changes the new text is known
+//   to fit, whether the file grows, shrinks or keeps its size: its whole
+//   length within the file size limit, its room taken on the disk. It is
+//   then written, cut to its new length and flushed; a write that fails
+//   all the same puts the old bytes back before the save fails, so the
+//   file holds the whole old text or the whole new one. A file this user
+//   may write but not read is not rewritten in place.
 // Temporary files that an earlier, killed save of the same file left behind
 // are removed. On failure false is returned and no temporary file remains.
 bool SaveFile(const std::string& path, const std::string& bytes);
@@ -84,6 +88,11 @@ void RemoveLeftovers(const std::string& path);
 std::string OwnNameBeside(const std::string& path, const std::string& tail);
 // Six random letters and digits.
 std::string RandomNamePart();
+
+// A write past the file size limit (RLIMIT_FSIZE) then fails as any
+// failed write does, rather than ending the program with SIGXFSZ. Called
+// once as the program starts.
+void FailWritesPastTheSizeLimit();
 
 // Makes a rename in the folder of path durable.
 void SyncFolderOf(const std::string& path);

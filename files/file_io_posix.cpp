@@ -1,7 +1,9 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -155,15 +157,16 @@ std::optional<std::string> FollowLinks(std::string path) {
   return std::nullopt;  // a loop of links
 }
 
-// Makes a file of size bytes from one of oldSize, taking the room from the
-// file system: fallocate, or zeros written past the end where it has no
-// fallocate.
-bool Extend(const Fd& fd, off_t oldSize, off_t size) {
+// Takes from the file system the room for the file's first size bytes, an
+// old size of oldSize: fallocate, which fills any hole and takes what it
+// grows by, or zeros written past the end where it has no fallocate.
+bool Reserve(const Fd& fd, off_t oldSize, off_t size) {
   int result;
-  while ((result = ::fallocate(fd.get(), 0, oldSize, size - oldSize)) != 0 && errno == EINTR) {
+  while ((result = ::fallocate(fd.get(), 0, 0, size)) != 0 && errno == EINTR) {
   }
-  if (result == 0) return true;
+  if (result == 0 || size == 0) return true;
   if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  if (size <= oldSize) return true;  // the blocks it has are written over
   const std::string zeros(64 * 1024, '\0');
   if (::lseek(fd.get(), oldSize, SEEK_SET) != oldSize) return false;
   for (off_t left = size - oldSize; left > 0; left -= static_cast<off_t>(zeros.size()))
@@ -171,23 +174,41 @@ bool Extend(const Fd& fd, off_t oldSize, off_t size) {
   return true;
 }
 
+// Whether this process may write a file of size bytes: a write past its
+// file size limit (RLIMIT_FSIZE) fails part-way.
+bool WithinFileSizeLimit(off_t size) {
+  rlimit limit{};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+         static_cast<rlim_t>(size) <= limit.rlim_cur;
+}
+
+// The file holds exactly bytes, flushed.
+bool WriteWhole(const Fd& fd, const std::string& bytes) {
+  return ::lseek(fd.get(), 0, SEEK_SET) == 0 && WriteAll(fd, bytes.data(), bytes.size()) &&
+         ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd.get()) == 0;
+}
+
 // Rewrites the file that old describes: its links, owner, group, mode and
-// attributes stay. The file takes the new length before its first old byte
-// is overwritten, so that a full disk or a size limit fails with the old
-// text whole (cut back to its old length).
+// attributes stay. Before its first byte changes the new text is known to
+// fit: within the file size limit, with its room on the disk taken. A
+// write that fails all the same puts the old text back before it reports
+// the failure, so that the file is the old text or the new, never a mix.
 bool WriteInPlace(const std::string& path, const struct stat& old, const std::string& bytes) {
-  Fd file(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  Fd file(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st {};
   if (!file.valid() || ::fstat(file.get(), &st) != 0 || st.st_dev != old.st_dev || st.st_ino != old.st_ino)
     return false;
   const off_t size = static_cast<off_t>(bytes.size());
-  if (size > old.st_size && !Extend(file, old.st_size, size)) {
-    if (::ftruncate(file.get(), old.st_size) == 0) ::fsync(file.get());
+  if (!WithinFileSizeLimit(size)) return false;
+  std::string before(static_cast<std::size_t>(st.st_size), '\0');
+  if (!ReadFullyAt(file, 0, before.size(), before.data())) return false;
+  if (!Reserve(file, st.st_size, size)) {
+    if (::ftruncate(file.get(), st.st_size) == 0) ::fsync(file.get());
     return false;
   }
-  const bool written = ::lseek(file.get(), 0, SEEK_SET) == 0 && WriteAll(file, bytes.data(), bytes.size()) &&
-                       ::ftruncate(file.get(), size) == 0 && ::fsync(file.get()) == 0;
-  return file.Close() && written;
+  if (WriteWhole(file, bytes)) return file.Close();
+  WriteWhole(file, before);
+  return false;
 }
 
 // Copies the extended attributes of the file at from, POSIX ACLs among
@@ -269,6 +290,8 @@ std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, bo
   }
   return std::nullopt;
 }
+
+void FailWritesPastTheSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
 
 void SyncFolderOf(const std::string& path) {
   Fd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -167,35 +167,50 @@ void RemoveLeftovers(const std::string& path) {
   ::FindClose(search);
 }
 
+// Windows has no file size limit of a process.
+void FailWritesPastTheSizeLimit() {}
+
 // MOVEFILE_WRITE_THROUGH and the file system's own journal make a rename
 // durable; a folder has nothing to flush.
 void SyncFolderOf(const std::string&) {}
 
 namespace {
 
+// The file holds exactly bytes, flushed.
+bool WriteWhole(HANDLE handle, const Fd& file, const std::string& bytes) {
+  LARGE_INTEGER start{}, end{};
+  end.QuadPart = static_cast<LONGLONG>(bytes.size());
+  return ::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) &&
+         WriteAll(file, bytes.data(), bytes.size()) && ::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) &&
+         ::SetEndOfFile(handle) && ::FlushFileBuffers(handle);
+}
+
 // Rewrites the file at path: its identity, links, attributes and
-// permissions stay. The file takes the new length before its first old
-// byte is overwritten, so that a full disk or a quota fails with the old
-// text whole.
+// permissions stay. A file that grows takes its new length first, so that
+// a full disk or a quota fails before any old byte changes (one that keeps
+// or shrinks its length is written over the room it has). A write that
+// fails all the same puts the old text back before it reports the failure,
+// so that the file is the old text or the new, never a mix.
 bool WriteInPlace(const std::string& path, const std::string& bytes) {
   const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   const Fd file = AsFd(handle, 0);
   LARGE_INTEGER old{};
   if (!file.valid() || !::GetFileSizeEx(handle, &old)) return false;
-  auto cutTo = [&](LONGLONG size) {
-    LARGE_INTEGER at{};
-    at.QuadPart = size;
-    return ::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle);
-  };
-  const LONGLONG size = static_cast<LONGLONG>(bytes.size());
-  if (size > old.QuadPart && !cutTo(size)) {
-    if (cutTo(old.QuadPart)) ::FlushFileBuffers(handle);
-    return false;
+  std::string before(static_cast<std::size_t>(old.QuadPart), '\0');
+  if (!ReadFullyAt(file, 0, before.size(), before.data())) return false;
+  if (static_cast<LONGLONG>(bytes.size()) > old.QuadPart) {
+    LARGE_INTEGER size{};
+    size.QuadPart = static_cast<LONGLONG>(bytes.size());
+    if (!::SetFilePointerEx(handle, size, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle)) {
+      if (::SetFilePointerEx(handle, old, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle))
+        ::FlushFileBuffers(handle);
+      return false;
+    }
   }
-  LARGE_INTEGER start{};
-  return ::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) &&
-         WriteAll(file, bytes.data(), bytes.size()) && cutTo(size) && ::FlushFileBuffers(handle);
+  if (WriteWhole(handle, file, bytes)) return true;
+  WriteWhole(handle, file, before);
+  return false;
 }
 
 }  // namespace

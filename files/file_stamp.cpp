@@ -37,6 +37,11 @@ FileStamp WithContentOf(FileStamp stamp, std::string_view content) {
   return WithContent(stamp, hash.value());
 }
 
+FileStamp CurrentStampOf(const std::string& path) {
+  const FileStamp stamp = StampOf(path);
+  return TimeInWholeSeconds(stamp) ? StampAndContentOf(path) : stamp;
+}
+
 bool Unchanged(const FileStamp& known, const std::string& path) {
   const FileStamp now = StampOf(path);
   FileStamp bare = known;

@@ -34,6 +34,10 @@ FileStamp WithContent(FileStamp stamp, std::uint64_t contentHash);
 // The same for content read whole: hashed only where it is needed.
 FileStamp WithContentOf(FileStamp stamp, std::string_view content);
 
+// The stamp of the file at path now, with its content's hash where its
+// time is in whole seconds; that of no file where there is none.
+FileStamp CurrentStampOf(const std::string& path);
+
 // Whether the file at path is still the one known describes.
 bool Unchanged(const FileStamp& known, const std::string& path);
 

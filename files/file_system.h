@@ -38,7 +38,9 @@ struct FileInfo {
 std::optional<FileInfo> LookAt(const std::string& path);
 std::optional<FileInfo> InfoOf(const Fd& fd);
 
-enum class Outcome { kDone, kExists, kMissing, kLink, kUnsupported, kFailed };
+// kDenied: this user may not (a name in another's sticky folder, a folder
+// that takes no change).
+enum class Outcome { kDone, kExists, kMissing, kLink, kUnsupported, kDenied, kFailed };
 // A second name for a file, made only where the name is free.
 Outcome MakeHardLink(const std::string& existing, const std::string& name);
 // A rename that never replaces.
@@ -61,8 +63,9 @@ Outcome OpenForAppending(const std::string& path, bool create, Fd& fd);
 long ReadSome(const Fd& fd, char* into, std::size_t size);
 // n bytes at an offset, all of them or false.
 bool ReadFullyAt(const Fd& fd, std::uint64_t at, std::size_t n, char* into);
-// Gives the file the modification time now.
-bool Touch(const std::string& path);
+// Opens the regular file that path names, links followed, to take its lock
+// (LockExclusively) while this user reads and writes it.
+Outcome OpenToLock(const std::string& path, Fd& fd);
 // A file that others may read (a lock file), or one for the user alone
 // and out of sight (a journal).
 bool MakeReadableByAll(const Fd& fd);
@@ -95,6 +98,10 @@ std::string UserName();
 long ProcessId();
 // Whether no process of this machine has the id.
 bool ProcessIsGone(long pid);
+// When the process with the id started, as text that no later process
+// with that id gives: "linux/", the boot and the clock ticks since it, or
+// "windows/" and the creation time. Empty where it cannot be told.
+std::string ProcessStartOf(long pid);
 std::string MachineName();
 
 // The rules the system's half asks back.

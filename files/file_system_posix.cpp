@@ -40,6 +40,8 @@ Outcome OutcomeOf(int error) {
       return Outcome::kMissing;
     case ELOOP:
       return Outcome::kLink;
+    case EACCES:
+      return Outcome::kDenied;
     case EPERM:  // Linux's answer for a file system without hard links
     case ENOSYS:
     case EINVAL:
@@ -49,6 +51,9 @@ Outcome OutcomeOf(int error) {
       return Outcome::kFailed;
   }
 }
+
+// A rename's or a removal's EPERM is a sticky folder's refusal.
+Outcome OutcomeOfChange(int error) { return error == EPERM ? Outcome::kDenied : OutcomeOf(error); }
 
 Outcome Opened(Fd& fd, int result) {
   fd = Fd(result);
@@ -76,10 +81,14 @@ Outcome MakeHardLink(const std::string& existing, const std::string& name) {
 
 Outcome RenameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Outcome::kDone;
-  if (errno != EINVAL && errno != ENOSYS) return OutcomeOf(errno);
-  // A file system without it: a new link cannot replace either.
+  if (errno != EINVAL && errno != ENOSYS) return OutcomeOfChange(errno);
+  // A file system without it (NFS, sshfs): a new link cannot replace either.
   if (::link(from.c_str(), to.c_str()) != 0) return OutcomeOf(errno);
-  ::unlink(from.c_str());
+  if (::unlink(from.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(to.c_str());
+    return OutcomeOfChange(error);
+  }
   return Outcome::kDone;
 }
 
@@ -123,8 +132,21 @@ bool ReadFullyAt(const Fd& fd, std::uint64_t at, std::size_t n, char* into) {
   return true;
 }
 
-bool Touch(const std::string& path) {
-  return ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0;
+namespace {
+
+// fd opened by open(2) with result, kept only when it is a regular file.
+Outcome OpenedRegular(Fd& fd, int result) {
+  if (const Outcome opened = Opened(fd, result); opened != Outcome::kDone) return opened;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) return Outcome::kDone;
+  fd.Close();
+  return Outcome::kFailed;
+}
+
+}  // namespace
+
+Outcome OpenToLock(const std::string& path, Fd& fd) {
+  return OpenedRegular(fd, ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
 bool MakeReadableByAll(const Fd& fd) { return ::fchmod(fd.get(), 0644) == 0; }
@@ -192,6 +214,40 @@ std::string UserName() {
 long ProcessId() { return static_cast<long>(::getpid()); }
 
 bool ProcessIsGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+namespace {
+
+// A file of /proc, whole; empty where it cannot be read.
+std::string ReadProcFile(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  std::string text;
+  char buffer[1024];
+  ssize_t n;
+  while (fd.valid() && (n = ::read(fd.get(), buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+}  // namespace
+
+// "linux/", the boot's id and field 22 of /proc/PID/stat, the clock ticks
+// from the boot to the process's start. The fields are counted after the name,
+// which is in parentheses and may hold spaces and parentheses itself.
+std::string ProcessStartOf(long pid) {
+  const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t at = stat.rfind(')');
+  if (at == std::string::npos) return {};
+  for (int field = 2; field < 22; ++field) {
+    at = stat.find(' ', at + 1);
+    if (at == std::string::npos) return {};
+  }
+  const std::size_t end = stat.find(' ', at + 1);
+  const std::string ticks = stat.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+  std::string boot = ReadProcFile("/proc/sys/kernel/random/boot_id");
+  while (!boot.empty() && (boot.back() == '\n' || boot.back() == ' ')) boot.pop_back();
+  if (ticks.empty() || ticks.find_first_not_of("0123456789") != std::string::npos) return {};
+  return "linux/" + boot + "/" + ticks;
+}
 
 std::string MachineName() {
   char name[HOST_NAME_MAX + 1] = {};

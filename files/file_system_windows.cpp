@@ -57,6 +57,8 @@ Outcome OutcomeOf(DWORD error) {
     case ERROR_NOT_SUPPORTED:
     case ERROR_INVALID_FUNCTION:
       return Outcome::kUnsupported;
+    case ERROR_ACCESS_DENIED:
+      return Outcome::kDenied;
     default:
       return Outcome::kFailed;
   }
@@ -195,15 +197,35 @@ bool ReadFullyAt(const Fd& fd, std::uint64_t at, std::size_t n, char* into) {
   return true;
 }
 
-bool Touch(const std::string& path) {
-  const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  FILETIME now;
-  ::GetSystemTimeAsFileTime(&now);
-  const bool touched = ::SetFileTime(handle, nullptr, nullptr, &now);
-  ::CloseHandle(handle);
-  return touched;
+namespace {
+
+// A file opened by Open, kept only when it is a file on a disk.
+Outcome Regular(Outcome opened, Fd& fd) {
+  if (opened != Outcome::kDone) return opened;
+  const std::optional<FileInfo> info = InfoOf(fd);
+  if (info && info->regular) return Outcome::kDone;
+  fd.Close();
+  return Outcome::kFailed;
+}
+
+}  // namespace
+
+// Opened without FILE_FLAG_OPEN_REPARSE_POINT: a link leads to its file.
+Outcome OpenToLock(const std::string& path, Fd& fd) {
+  const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return OutcomeOf(::GetLastError());
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    ::CloseHandle(handle);
+    return Outcome::kFailed;
+  }
+  const int crt = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (crt < 0) {
+    ::CloseHandle(handle);
+    return Outcome::kFailed;
+  }
+  fd = Fd(crt);
+  return Outcome::kDone;
 }
 
 // The folder's permissions, which a new file inherits, say who may read it.
@@ -309,6 +331,17 @@ bool ProcessIsGone(long pid) {
   const bool ended = ::GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
   ::CloseHandle(process);
   return ended;
+}
+
+std::string ProcessStartOf(long pid) {
+  const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!process) return {};
+  FILETIME created{}, exited{}, kernel{}, user{};
+  const bool known = ::GetProcessTimes(process, &created, &exited, &kernel, &user);
+  ::CloseHandle(process);
+  if (!known) return {};
+  return "windows/" +
+         std::to_string(static_cast<std::uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime);
 }
 
 std::string MachineName() {

@@ -140,9 +140,13 @@ void MergeIntoLists(HistoryLists& lists, const std::vector<RecordedPhrase>& chan
   for (const RecordedPhrase& change : changes) ApplyToHistory(lists[change.slot], change, KeptInCp932);
 }
 
-bool SavePhraseHistory(MemoPad& pad, const std::string& path, LockSurroundings& surroundings) {
+bool SavePhraseHistory(MemoPad& pad, const std::string& path, LockSurroundings& surroundings,
+                       std::optional<LockHolder>* staleHolder) {
   SaveLock lock(path, surroundings);
-  if (!lock.Acquire()) return false;
+  if (!lock.Acquire()) {
+    if (staleHolder) *staleHolder = lock.Holder();
+    return false;
+  }
   const std::optional<std::string> bytes = BytesToSave(pad, path);
   if (!bytes || !SaveFile(path, *bytes)) return false;
   if (pad.historyFileStamp) pad.historyFileStamp = WithContentOf(StampOf(path), *bytes);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +68,10 @@ void MergeIntoLists(HistoryLists& lists, const std::vector<RecordedPhrase>& chan
 // stay as they are. A pad that never read the file writes its lists. Once
 // written, each slot is left showing its last entry. Returns false, with
 // the slots and the file untouched, when the file could not be written, the
-// lock stayed held, or the changed file could not be read.
+// lock stayed held, or the changed file could not be read; staleHolder then
+// names whoever left a stale lock file that this user may not remove.
 bool SavePhraseHistory(MemoPad& pad, const std::string& path = kHistoryFileName,
-                       LockSurroundings& surroundings = LockSurroundings::Real());
+                       LockSurroundings& surroundings = LockSurroundings::Real(),
+                       std::optional<LockHolder>* staleHolder = nullptr);
 
 }  // namespace mivona

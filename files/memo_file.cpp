@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "core/text_lines.h"
 #include "core/write_lock.h"
@@ -60,6 +61,7 @@ bool OpenMemoFile(MemoPad& pad, Dialogs& dialogs) {
 void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser, LockSurroundings& surroundings) {
   if (!Confirm(dialogs, u"ファイルを書き込みますか？")) return;
   bool saved = false;
+  std::optional<LockHolder> staleHolder;
   try {
     const std::u16string lost = UnencodableCharacters(pad.memo.Text(), 10);
     if (!lost.empty() &&
@@ -67,26 +69,36 @@ void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser, LockSurr
       return;
     const std::string path = PathToNative(pad.memoPath);
     if (!HasControlCharacter(pad.memoPath)) {
-      SaveLock lock(path, surroundings);
-      if (lock.Acquire()) {
-        // Someone else wrote the file since this run opened or saved it.
-        const auto known = pad.memoFileStamps.find(pad.memoPath);
-        if (known != pad.memoFileStamps.end() && StampOf(path).exists && !Unchanged(known->second, path) &&
+      const std::string bytes = MemoToFileBytes(pad.memo.Text());
+      const auto known = pad.memoFileStamps.find(pad.memoPath);
+      for (;;) {
+        // Asked before the lock is taken, so that no other desk's save
+        // waits for the answer.
+        const FileStamp asked = CurrentStampOf(path);
+        if (known != pad.memoFileStamps.end() && asked.exists && !Unchanged(known->second, path) &&
             !Confirm(
                 dialogs,
                 u"このファイルは開いた後で他の人またはプログラムによって変更されています。上書きしますか？"))
           return;
-        const std::string bytes = MemoToFileBytes(pad.memo.Text());
+        SaveLock lock(path, surroundings);
+        if (!lock.Acquire()) {
+          staleHolder = lock.Holder();
+          break;
+        }
+        // Someone else wrote it while the question was open: asked again.
+        if (known != pad.memoFileStamps.end() && !Unchanged(asked, path)) continue;
         saved = SaveFile(path, bytes);
         // What was just written is the content: it need not be read back.
         if (saved) pad.memoFileStamps[pad.memoPath] = WithContentOf(StampOf(path), bytes);
+        break;
       }
     }
   } catch (const std::exception&) {
   }
   if (!saved) {
     pad.lastAnswer = static_cast<float>(
-        ReportFailure(dialogs, u"ファイルを書き込めませんでした。", kIconCritical, u"書き込みエラー"));
+        ReportFailure(dialogs, WithStaleLockLine(u"ファイルを書き込めませんでした。", staleHolder),
+                      kIconCritical, u"書き込みエラー"));
     return;
   }
   pad.memo.MarkSaved();

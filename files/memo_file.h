@@ -20,9 +20,11 @@ bool OpenMemoFile(MemoPad& pad, Dialogs& dialogs);
 
 // btnSave: after asking, writes the memo to memoPath, whole or not at all,
 // under the file's save lock, and lets the file list show a new file. Asks
-// once more when the memo holds characters that the file cannot, and, under
-// the lock, when the file changed since this run last opened or saved it.
-// A lock that stays held fails the save.
+// once more when the memo holds characters that the file cannot, and when
+// the file changed since this run last opened or saved it. Every question
+// is asked before the lock is taken; under the lock, a file that changed
+// while the question was open has the lock let go and the question asked
+// again. A lock that stays held fails the save.
 void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser,
                   LockSurroundings& surroundings = LockSurroundings::Real());
 

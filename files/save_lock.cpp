@@ -1,5 +1,6 @@
 #include "files/save_lock.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "files/file_io.h"
 #include "files/file_system.h"
+#include "files/native_names.h"
 
 namespace mivona {
 namespace {
@@ -16,21 +18,22 @@ namespace {
 constexpr int kQuickAttempts = 20;
 constexpr std::chrono::milliseconds kPoll{100};
 constexpr std::size_t kLongestOwnerText = 1024;
+constexpr std::int64_t kStaleAfterNs = std::chrono::nanoseconds(SaveLock::kStaleAfter).count();
 
-std::chrono::system_clock::time_point ModifiedAt(const FileInfo& file) {
-  return std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::nanoseconds(file.modifiedNs)));
-}
-
-// Whether two names show one lock file: by what the file holds, not by its
+// Whether two looks show one lock file: by what the file holds, not by its
 // inode number, which a file server's client may give each name of one
 // file apart (sshfs does; SFTP sends none).
 bool SameFile(const FileInfo& a, const FileInfo& b) {
   return a.device == b.device && a.size == b.size && a.modifiedNs == b.modifiedNs;
 }
 
-// The owner a lock file names, read through the name path; none when no
+// What tells one state of a lock file from another: its text, size and time.
+std::string LookOf(const FileInfo& file, const std::string& text) {
+  return std::to_string(file.device) + " " + std::to_string(file.size) + " " +
+         std::to_string(file.modifiedNs) + "\n" + text;
+}
+
+// The text of a lock file, read through the name path; none when no
 // regular file opens under it. file is the file read.
 std::optional<std::string> ReadOwner(const std::string& path, FileInfo& file) {
   Fd fd;
@@ -43,11 +46,11 @@ std::optional<std::string> ReadOwner(const std::string& path, FileInfo& file) {
   return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
-// Whether path still names the lock file seen, with the owner read then.
-bool StillTheLock(const std::string& path, const FileInfo& seen, const std::string& owner) {
+// Whether path still names the lock file seen, with the text read then.
+bool StillTheLock(const std::string& path, const FileInfo& seen, const std::string& text) {
   FileInfo now;
-  const std::optional<std::string> text = ReadOwner(path, now);
-  return text && *text == owner && SameFile(now, seen);
+  const std::optional<std::string> read = ReadOwner(path, now);
+  return read && *read == text && SameFile(now, seen);
 }
 
 // The value of the line "key value" in a lock file's text.
@@ -62,9 +65,69 @@ std::string Field(const std::string& text, const std::string& key) {
   return {};
 }
 
+// The process a lock file names, when the text names one.
+std::optional<long> ProcessOf(const std::string& text) {
+  const std::string pid = Field(text, "pid");
+  char* end = nullptr;
+  const long number = std::strtol(pid.c_str(), &end, 10);
+  if (pid.empty() || *end != '\0' || number <= 0 || number > INT_MAX) return std::nullopt;
+  return number;
+}
+
+// Moves the stale lock file seen at name aside and removes it there once
+// it is seen to be the very file: a lock file made under the name in the
+// meantime is never removed, and goes back. The name aside is a temporary
+// file's, so that one left by a copy killed in between goes with the next
+// save's leftovers. kDone when it was removed, kMissing when it had gone,
+// kExists when another had the name, kDenied when this user may not move it.
+Outcome MoveAsideAndRemove(const std::string& path, const std::string& name, const FileInfo& seen,
+                           const std::string& text) {
+  const std::string aside = OwnNameBeside(path, RandomNamePart());
+  const Outcome moved = RenameNoReplace(name, aside);
+  if (moved == Outcome::kMissing || moved == Outcome::kDenied) return moved;
+  if (moved != Outcome::kDone) {
+    // A file system that can rename nothing without replacing: removed
+    // where it still is the one seen.
+    if (!StillTheLock(name, seen, text)) return Outcome::kExists;
+    return RemoveFile(name) ? Outcome::kDone : Outcome::kFailed;
+  }
+  if (StillTheLock(aside, seen, text)) {
+    RemoveFile(aside);
+    return Outcome::kDone;
+  }
+  if (RenameNoReplace(aside, name) != Outcome::kDone) RemoveFile(aside);
+  return Outcome::kExists;
+}
+
+// Removes the lock file at name if it is still the one this copy made.
+// Only a copy that found it stale could have moved it meanwhile, and that
+// one wrote its own text.
+void RemoveOwn(const std::string& name, const std::string& owner) {
+  FileInfo read;
+  if (ReadOwner(name, read) == owner) RemoveFile(name);
+}
+
+// Whether a lock file's process start was told by this system ("linux/...",
+// "windows/..."); one that names none is taken as this system's.
+bool SameSystem(const std::string& start, const std::string& own) {
+  return start.empty() || start.substr(0, start.find('/')) == own.substr(0, own.find('/'));
+}
+
+// A name from another copy's lock file, for a box: one line, not too long.
+std::u16string Shown(const std::string& bytes) {
+  std::u16string text = ShownName(NameFromNative(bytes.substr(0, 64)));
+  std::replace_if(
+      text.begin(), text.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }, u'?');
+  return text;
+}
+
 }  // namespace
 
 std::chrono::system_clock::time_point LockSurroundings::Now() { return std::chrono::system_clock::now(); }
+
+std::chrono::steady_clock::time_point LockSurroundings::Monotonic() {
+  return std::chrono::steady_clock::now();
+}
 
 void LockSurroundings::Sleep(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
@@ -73,6 +136,14 @@ std::string LockSurroundings::HostName() { return MachineName(); }
 LockSurroundings& LockSurroundings::Real() {
   static LockSurroundings real;
   return real;
+}
+
+std::chrono::steady_clock::duration LockSurroundings::SeenUnchangedFor(const std::string& path,
+                                                                       const std::string& look) {
+  const auto now = Monotonic();
+  const auto [sighting, first] = sightings_.try_emplace(path, Sighting{look, now});
+  if (!first && sighting->second.look != look) sighting->second = {look, now};
+  return now - sighting->second.since;
 }
 
 std::string SaveLock::LockPathOf(const std::string& path) { return OwnNameBeside(path, "lock"); }
@@ -91,67 +162,88 @@ std::string SaveLock::OwnerText() {
                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                 static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
                 static_cast<int>(clock.seconds().count()));
+  const std::string start = ProcessStartOf(ProcessId());
   return "user " + UserName() + "\nhost " + surroundings_.HostName() + "\npid " +
-         std::to_string(ProcessId()) + "\ntime " + time + "\n";
+         std::to_string(ProcessId()) + "\n" + (start.empty() ? "" : "start " + start + "\n") + "time " +
+         time + "\n";
 }
 
-bool SaveLock::IsStale(const FileInfo& file, const std::string& owner) {
-  if (surroundings_.Now() - ModifiedAt(file) > kStaleAfter) return true;
-  // A process id means something only on the host that wrote it.
-  if (Field(owner, "host") != surroundings_.HostName()) return false;
-  const std::string pid = Field(owner, "pid");
-  char* end = nullptr;
-  const long number = std::strtol(pid.c_str(), &end, 10);
-  if (pid.empty() || *end != '\0' || number <= 0 || number > INT_MAX) return false;
-  return ProcessIsGone(number);
+bool SaveLock::IsStale(const std::string& name, const FileInfo& file, const std::string& text,
+                       std::optional<std::int64_t> serverNowNs) {
+  // Counted from this look on, whatever else tells.
+  const bool seenLong = surroundings_.SeenUnchangedFor(name, LookOf(file, text)) > kStaleAfter;
+  // A process id means something only on the host that wrote it, and only
+  // to the system that gave it (a Windows program under Wine shares the
+  // machine with Linux programs).
+  const std::string start = Field(text, "start");
+  if (const std::optional<long> pid = ProcessOf(text); pid &&
+                                                       Field(text, "host") == surroundings_.HostName() &&
+                                                       SameSystem(start, ProcessStartOf(ProcessId()))) {
+    if (ProcessIsGone(*pid)) return true;
+    const std::string now = start.empty() ? std::string() : ProcessStartOf(*pid);
+    if (!now.empty() && now != start) return true;  // the id is another program's now
+  }
+  if (serverNowNs && *serverNowNs - file.modifiedNs > kStaleAfterNs) return true;
+  return seenLong;
 }
 
-// Makes the lock file with its owner already written, so that no copy
+// Makes a lock file at name with owner already written, so that no copy
 // ever finds it without one: the owner goes into a temporary file, which
-// then takes the lock's name as a second name, where none is. A program
-// killed meanwhile leaves a temporary file, which the next save removes.
-// Where the file system makes no second name, the lock file is made where
-// none is and then written.
-SaveLock::Attempt SaveLock::Make() {
-  const std::string owner = OwnerText();
+// then takes the name as a second name, where none is. A program killed
+// meanwhile leaves a temporary file, which the next save removes. Where the
+// file system makes no second name, the lock file is made where none is
+// and then written.
+SaveLock::Made SaveLock::Make(const std::string& name, const std::string& owner) {
+  Made made{Attempt::kNoLockHere, std::nullopt};
   if (std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path_)) {
     const bool written = WriteAll(temp->fd, owner.data(), owner.size()) && MakeReadableByAll(temp->fd);
-    const Outcome linked = written ? MakeHardLink(temp->path, lockPath_) : Outcome::kFailed;
+    // The server's time of that write, to judge other lock files by.
+    if (const std::optional<FileInfo> info = InfoOf(temp->fd); written && info)
+      made.serverNowNs = info->modifiedNs;
+    const Outcome linked = written ? MakeHardLink(temp->path, name) : Outcome::kFailed;
     temp->fd.Close();
     RemoveFile(temp->path);
-    if (linked == Outcome::kDone) {
-      madeOwner_ = owner;
-      renewed_ = surroundings_.Now();
-      return Attempt::kTaken;
+    if (linked == Outcome::kDone || (written && linked == Outcome::kExists)) {
+      made.attempt = linked == Outcome::kDone ? Attempt::kTaken : Attempt::kHeld;
+      return made;
     }
-    if (written && linked == Outcome::kExists) return Attempt::kHeld;
   }
   Fd fd;
-  if (const Outcome created = CreateNewFile(lockPath_, fd); created != Outcome::kDone) {
+  if (const Outcome created = CreateNewFile(name, fd); created != Outcome::kDone) {
     // A server may refuse the loser of two creations at once with another
     // error than "exists" (SFTP has none): a lock file there now is held.
-    const std::optional<FileInfo> there = LookAt(lockPath_);
-    return created == Outcome::kExists || (there && there->exists) ? Attempt::kHeld : Attempt::kNoLockHere;
+    const std::optional<FileInfo> there = LookAt(name);
+    if (created == Outcome::kExists || (there && there->exists)) made.attempt = Attempt::kHeld;
+    return made;
   }
   if (!WriteAll(fd, owner.data(), owner.size())) {
     fd.Close();
-    RemoveFile(lockPath_);
-    return Attempt::kNoLockHere;
+    RemoveFile(name);
+    return made;
   }
-  madeOwner_ = owner;
-  renewed_ = surroundings_.Now();
-  return Attempt::kTaken;
+  made.attempt = Attempt::kTaken;
+  return made;
 }
 
 SaveLock::Attempt SaveLock::Once() {
-  // kHeld here: a lock file is there.
-  if (const Attempt made = Make(); made != Attempt::kHeld) return made;
+  holder_.reset();
+  // The lock file is this copy's already: the file's own lock is awaited.
+  if (madeOwner_) return OwnFileLockFree();
+  const std::string owner = OwnerText();
+  const Made made = Make(lockPath_, owner);
+  if (made.attempt == Attempt::kTaken) {
+    madeOwner_ = owner;
+    surroundings_.Forget(lockPath_);
+    return OwnFileLockFree();
+  }
+  if (made.attempt == Attempt::kNoLockHere) return TakeFileLock();
 
+  // A lock file is there.
   const std::optional<FileInfo> seen = LookAt(lockPath_);
   if (!seen) return Attempt::kHeld;
   if (!seen->exists) return Attempt::kAgain;
   if (!seen->regular) return Attempt::kHeld;
-  std::string owner;
+  std::string text;
   {
     Fd fd;
     if (const Outcome opened = OpenForReading(lockPath_, fd); opened != Outcome::kDone)
@@ -160,64 +252,89 @@ SaveLock::Attempt SaveLock::Once() {
     if (!opened || !SameFile(*opened, *seen)) return Attempt::kAgain;
     char buffer[kLongestOwnerText];
     const long n = ReadSome(fd, buffer, sizeof buffer);
-    if (n > 0) owner.assign(buffer, static_cast<std::size_t>(n));
+    if (n > 0) text.assign(buffer, static_cast<std::size_t>(n));
   }
-  if (!IsStale(*seen, owner)) return Attempt::kHeld;
-
-  // Taken over under a second name of the very file found stale, made
-  // where none is: only the copy that made it removes the stale lock, after
-  // seeing that it is still the file it read, so a lock made in the
-  // meantime is never removed and exactly one copy makes the next.
-  const std::string breaker = OwnNameBeside(path_, "break");
-  if (const Outcome linked = MakeHardLink(lockPath_, breaker); linked != Outcome::kDone) {
-    if (linked == Outcome::kMissing) return Attempt::kAgain;
-    if (linked != Outcome::kExists) return TakeOverByRename(*seen, owner);
-    // Another copy is taking it over this moment, which takes it a moment.
-    // The same name still there at the next attempt (it changed the file
-    // when it was made, so another taker's would differ) was left by one
-    // that was killed while it did.
-    const std::optional<FileInfo> left = LookAt(breaker);
-    if (!left || !left->exists || !left->regular) return Attempt::kAgain;
-    if (breakerSeen_ && SameFile(*breakerSeen_, *left) && breakerSeen_->changedNs == left->changedNs) {
-      RemoveFile(breaker);
-      breakerSeen_.reset();
-      return Attempt::kAgain;
-    }
-    breakerSeen_ = *left;
-    return Attempt::kHeld;
-  }
-  const bool same = StillTheLock(breaker, *seen, owner);
-  if (same && StillTheLock(lockPath_, *seen, owner)) RemoveFile(lockPath_);
-  RemoveFile(breaker);
-  return same ? Attempt::kAgain : Attempt::kHeld;
+  if (!IsStale(lockPath_, *seen, text, made.serverNowNs)) return Attempt::kHeld;
+  return TakeOver(*seen, text, made.serverNowNs);
 }
 
-// Where the file system makes no second name of a file: the stale lock is
-// moved aside, and only the copy that moved the very file it read removes
-// it; one that moved a lock made in the meantime puts it back.
-SaveLock::Attempt SaveLock::TakeOverByRename(const FileInfo& seen, const std::string& owner) {
-  std::string tail = "~";
-  tail.append(RandomNamePart(), 0, 5);
-  const std::string aside = OwnNameBeside(path_, tail);
-  if (const Outcome moved = RenameNoReplace(lockPath_, aside); moved != Outcome::kDone)
-    return moved == Outcome::kMissing ? Attempt::kAgain : Attempt::kHeld;
-  if (StillTheLock(aside, seen, owner)) {
-    RemoveFile(aside);
-    return Attempt::kAgain;
+// A stale lock file is taken over by one copy at a time: the one that made
+// the takeover's own lock file. Another copy's is waited for while it is
+// fresh, and taken over as any lock once it is stale (its taker was killed).
+SaveLock::Attempt SaveLock::TakeOver(const FileInfo& seen, const std::string& text,
+                                     std::optional<std::int64_t> serverNowNs) {
+  const std::string breaker = OwnNameBeside(path_, "break");
+  const std::string owner = OwnerText();
+  const Made made = Make(breaker, owner);
+  const auto mayNotRemove = [&] {
+    holder_ = LockHolder{Field(text, "user"), Field(text, "host"), BaseNameOf(lockPath_)};
+    return Attempt::kHeld;
+  };
+  if (made.attempt == Attempt::kNoLockHere) return mayNotRemove();
+  if (made.attempt == Attempt::kTaken) {
+    // No other taker is at it now, so the name holds the lock file seen
+    // unless its holder let it go and another was made since.
+    Outcome removed = Outcome::kExists;
+    if (StillTheLock(lockPath_, seen, text)) removed = MoveAsideAndRemove(path_, lockPath_, seen, text);
+    RemoveOwn(breaker, owner);
+    if (removed == Outcome::kDenied) return mayNotRemove();
+    return removed == Outcome::kFailed ? Attempt::kHeld : Attempt::kAgain;
   }
-  if (RenameNoReplace(aside, lockPath_) != Outcome::kDone) RemoveFile(aside);
-  return Attempt::kHeld;
+  FileInfo taking;
+  const std::optional<std::string> takerText = ReadOwner(breaker, taking);
+  if (!takerText) {
+    const std::optional<FileInfo> there = LookAt(breaker);
+    return there && !there->exists ? Attempt::kAgain : Attempt::kHeld;
+  }
+  if (!IsStale(breaker, taking, *takerText, serverNowNs)) return Attempt::kHeld;
+  MoveAsideAndRemove(path_, breaker, taking, *takerText);
+  return Attempt::kAgain;
+}
+
+// With the lock file taken: whether another copy, one that could make no
+// lock file, holds the file's own lock. A file that is not there, or that
+// takes no lock, is held by no one.
+SaveLock::Attempt SaveLock::OwnFileLockFree() {
+  Fd fd;
+  if (OpenToLock(path_, fd) != Outcome::kDone) return Attempt::kTaken;
+  return LockExclusively(fd) == LockOutcome::kHeld ? Attempt::kHeld : Attempt::kTaken;
+}
+
+// Where no lock file can be made: the file's own lock, held until Release.
+SaveLock::Attempt SaveLock::TakeFileLock() {
+  Fd fd;
+  if (OpenToLock(path_, fd) != Outcome::kDone) return Attempt::kNoLockAtAll;
+  switch (LockExclusively(fd)) {
+    case LockOutcome::kLocked:
+      break;
+    case LockOutcome::kHeld:
+      return Attempt::kHeld;
+    case LockOutcome::kFailed:
+      return Attempt::kNoLockAtAll;
+  }
+  // Another copy's write replaced the file while this one waited for it.
+  const std::optional<FileInfo> locked = InfoOf(fd);
+  const FileStamp named = StampOf(path_);
+  if (!locked || !named.exists || named.device != locked->device || named.inode != locked->inode)
+    return Attempt::kAgain;
+  // A copy that made its lock file meanwhile goes first: it waits for this
+  // lock too, so this one lets it go.
+  const std::optional<FileInfo> there = LookAt(lockPath_);
+  if (!there || there->exists) return Attempt::kAgain;
+  fileLock_ = std::move(fd);
+  return Attempt::kTaken;
 }
 
 bool SaveLock::TryAcquire() {
   if (held_) return true;
   for (int attempt = 0; attempt < kQuickAttempts; ++attempt) {
-    switch (Once()) {
+    switch (last_ = Once()) {
       case Attempt::kTaken:
-      case Attempt::kNoLockHere:
         held_ = true;
         return true;
       case Attempt::kHeld:
+      case Attempt::kNoLockHere:
+      case Attempt::kNoLockAtAll:
         return false;
       case Attempt::kAgain:
         break;
@@ -227,43 +344,38 @@ bool SaveLock::TryAcquire() {
 }
 
 bool SaveLock::Acquire() {
-  for (std::chrono::milliseconds waited{0};; waited += kPoll) {
+  // A write holds the lock for a moment: the first looks come soon after
+  // one another, then every kPoll.
+  std::chrono::milliseconds poll{10};
+  for (std::chrono::milliseconds waited{0};; waited += poll) {
     if (TryAcquire()) return true;
-    if (waited >= kLongestWait) return false;
-    surroundings_.Sleep(kPoll);
+    // Where neither a lock file nor the file's own lock can be had, or a
+    // stale lock file stays that this user may not remove, waiting changes
+    // nothing.
+    if (waited >= kLongestWait || last_ == Attempt::kNoLockAtAll || holder_) break;
+    if (waited > std::chrono::milliseconds(0)) poll = std::min(poll * 2, kPoll);
+    poll = std::min(poll, std::chrono::duration_cast<std::chrono::milliseconds>(kLongestWait) - waited);
+    surroundings_.Sleep(poll);
   }
-}
-
-bool SaveLock::Renew() {
-  if (!held_) return false;
-  if (!madeOwner_) return true;
-  const auto now = surroundings_.Now();
-  if (now - renewed_ < kRenewEvery) return true;
-  // A copy that took this lock over wrote its own owner into the lock file
-  // (file servers need not keep a file's inode number, so the owner tells).
-  // What cannot be read now (a file server's moment) is asked again at the
-  // next renewal.
-  FileInfo read;
-  const std::optional<std::string> there = ReadOwner(lockPath_, read);
-  const std::optional<FileInfo> named = there ? std::nullopt : LookAt(lockPath_);
-  const bool gone = !there && named && (!named->exists || !named->regular);
-  if (gone || (there && *there != *madeOwner_)) {
-    held_ = false;
-    madeOwner_.reset();
-    return false;
-  }
-  // The file system's own time, as a copy elsewhere reads it.
-  if (there && Touch(lockPath_)) renewed_ = now;
-  return true;
+  Release();
+  return false;
 }
 
 void SaveLock::Release() {
-  if (!held_) return;
   held_ = false;
+  fileLock_.Close();
   if (!madeOwner_) return;
-  FileInfo read;
-  if (ReadOwner(lockPath_, read) == madeOwner_) RemoveFile(lockPath_);
+  RemoveOwn(lockPath_, *madeOwner_);
   madeOwner_.reset();
+}
+
+std::u16string WithStaleLockLine(std::u16string message, const std::optional<LockHolder>& holder) {
+  if (!holder) return message;
+  const std::u16string file = Shown(holder->lockFile);
+  if (holder->user.empty() && holder->host.empty())
+    return message + u"\n残っているロックファイル（" + file + u"）を削除できません。";
+  return message + u"\nユーザー「" + Shown(holder->user) + u"」がコンピューター「" + Shown(holder->host) +
+         u"」で残したロックファイル（" + file + u"）を削除できません。";
 }
 
 }  // namespace mivona

@@ -13,9 +13,9 @@
 namespace mivona {
 namespace {
 
-bool SaveHistoriesAtExit(MemoPad& pad) {
+bool SaveHistoriesAtExit(MemoPad& pad, std::optional<LockHolder>* staleHolder = nullptr) {
   if (pad.keepHistoryFile) return true;
-  if (SavePhraseHistory(pad)) return true;
+  if (SavePhraseHistory(pad, kHistoryFileName, LockSurroundings::Real(), staleHolder)) return true;
   std::fprintf(stderr, "Mivona: could not write %s\n", kHistoryFileName);
   return false;
 }
@@ -146,26 +146,30 @@ void KeepInJournal(MemoPad& pad, RecoveryJournal* journal) {
 bool RequestExit(MemoPad& pad, Dialogs& dialogs, RecoveryJournal* journal,
                  const std::function<void()>& closeHelpWindow) {
   if (!Confirm(dialogs, u"Mivonaを終了しますか？")) return false;
+  std::optional<LockHolder> staleHolder;
   try {
     if (pad.hlp == 1) closeHelpWindow();
     // Unsaved histories stop the exit, so the user hears of it.
-    if (SaveHistoriesAtExit(pad)) {
+    if (SaveHistoriesAtExit(pad, &staleHolder)) {
       // The user chose to end: the memo goes with the program.
       SettleJournal(pad, journal, false);
       return true;
     }
   } catch (const std::exception&) {
   }
-  ReportFailure(dialogs, u"終了できません。", kIconCritical, kConfirmTitle);
+  ReportFailure(dialogs, WithStaleLockLine(u"終了できません。", staleHolder), kIconCritical, kConfirmTitle);
   return false;
 }
 
 void CloseMainWindow(MemoPad& pad, Dialogs& dialogs, RecoveryJournal* journal,
                      const std::function<void()>& closeHelpWindow) {
   if (pad.hlp == 1) closeHelpWindow();
-  const bool saved = SaveHistoriesAtExit(pad);
+  std::optional<LockHolder> staleHolder;
+  const bool saved = SaveHistoriesAtExit(pad, &staleHolder);
   SettleJournal(pad, journal, true);
-  if (!saved) ReportFailure(dialogs, u"履歴を保存できませんでした。", kIconCritical, kPlainTitle);
+  if (!saved)
+    ReportFailure(dialogs, WithStaleLockLine(u"履歴を保存できませんでした。", staleHolder), kIconCritical,
+                  kPlainTitle);
 }
 
 void EndSession(MemoPad& pad, RecoveryJournal* journal, const std::function<void()>& closeHelpWindow) {

@@ -2,7 +2,9 @@
 # Two desks on one shared folder, each with a copy of the real program under
 # Xvfb. MODE local: both copies in one local folder. MODE server: one copy
 # on each of two mounts of a file server's share (tests/file_server.sh), as
-# two machines see it. The same steps either way:
+# two machines see it, whose clocks are off (faketime): desk a's runs 10
+# minutes ahead of the server's, desk b's 10 minutes behind. The same steps
+# either way:
 # - both add messages with phrases of their own and end, in either order:
 #   "Mivona.dat" holds every phrase of both, each in its slot;
 # - a memo one copy saved that the other then saved over: the first's next
@@ -10,9 +12,9 @@
 # - two copies ending at the same moment, 100 times (office_exit_race):
 #   "Mivona.dat" is always whole and holds both runs' phrases;
 # - a lock file of a program on the other machine is waited for, and the
-#   save fails, while it is fresh, and is taken over once it is older than
-#   30 seconds; one of a process of this machine that is gone is taken over
-#   at once.
+#   save fails, while it is fresh (by desk a, ahead), and is taken over at
+#   once once it is older than 30 seconds (by desk b, behind); one of a
+#   process of this machine that is gone is taken over at once.
 # Usage: office_test.sh MODE PROGRAM RACE_DRIVER
 mode="$1"
 program="$(realpath "$2")"
@@ -25,8 +27,20 @@ case "$mode" in
     desk_a="$work/folder" desk_b="$work/folder" shared="$work/folder"
     echo "local folder: two copies in $shared" ;;
   server)
+    faketime_library=$(dpkg -L libfaketime 2>/dev/null | grep -m1 '/libfaketimeMT\.so\.1$' || true)
+    [[ -f "$faketime_library" ]] || skip "faketime is not installed"
     start_file_server
-    shared="$file_server_folder" ;;
+    shared="$file_server_folder"
+    # Each desk's program with its clock off, by the folder it starts in,
+    # through libfaketime itself, so that the program keeps its process. The
+    # files' times are the server's as they are (NO_FAKE_STAT), as a desk
+    # whose clock is wrong sees them.
+    desk_program="$program"
+    program="$work/desk-clock"
+    printf '#!/bin/sh\ncase "$PWD" in "%s"*) ahead=+10m ;; *) ahead=-10m ;; esac\n' "$desk_a" >"$program"
+    printf 'LD_PRELOAD=%s FAKETIME="$ahead" NO_FAKE_STAT=1 exec "%s" "$@"\n' "$faketime_library" "$desk_program" >>"$program"
+    chmod +x "$program"
+    echo "server: desk a's clock 10 minutes ahead of the server's, desk b's 10 minutes behind" ;;
   *) echo "usage: $0 local|server PROGRAM RACE_DRIVER" >&2; exit 2 ;;
 esac
 start_xvfb
@@ -159,15 +173,19 @@ grep -qx "host other-desk" "$shared/.locked.txt.mivona-lock" || fail "the other 
 xdotool windowfocus --sync "$box" key Return
 sleep 0.5
 
-# Older than 30 seconds, by its modification time, as the other desk set it.
+# Older than 30 seconds, by its modification time, as the server keeps it:
+# taken over at once, by desk b too, whose clock is behind.
 begin_part
 touch -d '31 seconds ago' "$desk_b/.locked.txt.mivona-lock"
-click 68 372 # btnSave, still unlocked
-answer y     # ファイルを書き込みますか？
-wait_for 150 grep -q Goto "$shared/locked.txt" || fail "the other desk's lock older than 30 s was not taken over"
+start_program_on "$desk_b" b
+add_message Goto
+save_memo "$desk_b/locked.txt"
+wait_for 50 grep -q Goto "$shared/locked.txt" || fail "the other desk's lock older than 30 s was not taken over at once"
 end_part "the other desk's lock file older than 30 s: taken over"
 [[ ! -e "$shared/.locked.txt.mivona-lock" ]] || fail "the lock file stayed after the save"
 box_titled 書き込みエラー 1 >/dev/null && fail "a write error was reported for a save that was written"
+confirmed_exit
+use_copy a
 
 # A program of this machine that is gone, a moment ago.
 begin_part

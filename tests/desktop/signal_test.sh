@@ -3,7 +3,9 @@
 # desktop session's end does: each time the histories, with the phrase just
 # used, are written exactly once and the program ends with status 0. SIGINT
 # arrives while a question box is open. SIGTERM during the start, before the
-# main window is made, ends the program too.
+# main window is made, ends the program too. Under a file size limit, which
+# would send SIGXFSZ, a save past it gives the write error box and the
+# program runs on.
 [[ -n "${MIVONA_TRACE:-}" ]] && set -x
 program="$(realpath "$1")"
 source "$(dirname "$0")/desktop_session.sh"
@@ -80,4 +82,45 @@ for delay in 0.01 0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.09 0.1 0.15 0.2; do
 done
 ((status == 0)) && echo "SIGTERM during the start: the program ended each time"
 app=""
+
+# A file size limit of 8 KiB (ulimit -f), and a memo of 10 KB saved.
+folder="$work/XFSZ"
+mkdir "$folder"
+cd "$folder"
+printf '\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n' >Mivona.dat
+for i in $(seq 400); do printf 'line %d of a long memo\r\n' "$i"; done >long.txt
+(ulimit -f 8 && exec env --default-signal=INT "$program" >"$folder/program.log" 2>&1) &
+app=$!
+started+=("$app")
+main_window_of_program
+click 40 154           # objFileBox: long.txt
+click 68 340; answer y # btnOpen
+save_memo "$folder/copy.txt"
+box=""
+for _ in $(seq 100); do
+  for found in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+    [[ "$(LC_ALL=C.UTF-8 xprop -id "$found" _NET_WM_NAME 2>/dev/null)" == '_NET_WM_NAME(UTF8_STRING) = "書き込みエラー"' ]] &&
+      box=$found
+  done
+  [[ -n $box ]] && break
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ -z $box ]]; then
+  kill -0 "$app" 2>/dev/null && echo "SIGXFSZ: no write error box" || echo "SIGXFSZ: the program was ended by the size limit"
+  status=1
+else
+  xdotool windowfocus --sync "$box" key Return
+  sleep 0.5
+  confirmed_exit
+  code=0
+  wait "$app" || code=$?
+  if ((code != 0)); then
+    echo "SIGXFSZ: the program ended with status $code"; status=1
+  elif [[ -e copy.txt && -s copy.txt ]]; then
+    echo "SIGXFSZ: part of the memo was written: $(stat -c %s copy.txt) bytes"; status=1
+  else
+    echo "SIGXFSZ: a save past the file size limit failed with the write error box; the program ran on"
+  fi
+fi
 exit $status

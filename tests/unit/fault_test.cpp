@@ -17,13 +17,16 @@
 #include <random>
 #include <thread>
 
+#include "core/slot_commands.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_file_browser.h"
+#include "fakes/fake_lock_surroundings.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
 #include "files/history_file.h"
 #include "files/memo_file.h"
 #include "files/save_lock.h"
+#include "files/start_and_exit.h"
 #include "support/test_support.h"
 #include "support/test_support_posix.h"
 
@@ -114,6 +117,8 @@ TEST(Faults, FolderWithoutWritePermission) {
   TempFolder dir;
   WriteBytes(dir / "memo.txt", "old memo");
   WriteBytes(dir / "Mivona.dat", "old history");
+  // Nor may the files be written, by whoever runs the tests.
+  for (const char* name : {"memo.txt", "Mivona.dat"}) ::chmod((dir / name).c_str(), 0444);
   fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   InChild(
@@ -255,41 +260,115 @@ void FillUp(const fs::path& dir) {
   ::close(fd);
 }
 
-// A file with a second name is written in place; where the new text does
-// not fit, both names keep the old text whole.
-TEST(Faults, AnInPlaceSaveThatCannotFitLeavesTheOldText) {
+// A file with a second name, rewritten in place by a user who may write it
+// (as another user where the tests run as root): it grows, shrinks or
+// keeps its size under a file size limit below its old size, between the
+// two sizes or above both, and on a full file system. Each save leaves the
+// whole new text where it fits and the whole old text where it does not,
+// under both names.
+TEST(Faults, AnInPlaceSaveLeavesTheWholeNewTextOrTheWholeOld) {
+  const passwd* nobody = getpwnam("nobody");
   struct Case {
     const char* name;
-    bool smallFileSystem;  // else a file size limit of 200 bytes
     std::size_t newSize;
+    rlim_t limit;  // 0: none, on a full file system of 64 KiB instead
   };
-  for (const Case& c : {Case{"size limit", false, 300}, Case{"full file system", true, 40000}}) {
+  const std::string old(8000, 'o');
+  std::vector<Case> cases;
+  for (const auto& [change, newSize] :
+       {std::pair<const char*, std::size_t>{"grows", 12000}, {"shrinks", 6000}, {"keeps its size", 8000}}) {
+    cases.push_back({change, newSize, 4096});  // below the old size
+    if (newSize != old.size()) cases.push_back({change, newSize, (old.size() + newSize) / 2});
+    cases.push_back({change, newSize, 16384});  // above both
+    cases.push_back({change, newSize, 0});
+  }
+  for (const Case& c : cases) {
+    const std::string name =
+        std::string(c.name) + (c.limit ? ", limit " + std::to_string(c.limit) : ", full disk");
     TempFolder dir;
     const testing::ScopedMount small("mivona-test", dir.path(), "tmpfs", "size=64k");
-    if (c.smallFileSystem && !small.mounted()) {
-      std::printf("%s skipped: mounting a small file system needs root\n", c.name);
+    if (!c.limit && !small.mounted()) {
+      std::printf("%s skipped: mounting a small file system needs root\n", name.c_str());
       continue;
     }
-    const std::string old(150, 'o');
+    ::chmod(dir.path().c_str(), 0777);
     WriteBytes(dir / "memo.txt", old);
     fs::create_hard_link(dir / "memo.txt", dir / "other.txt");
-    if (c.smallFileSystem) FillUp(dir.path());
+    if (nobody && geteuid() == 0) {
+      ASSERT_EQ(::chown((dir / "memo.txt").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    if (!c.limit) FillUp(dir.path());
+    const std::string newText(c.newSize, 'n');
+    const bool fits = c.limit ? c.newSize <= c.limit : c.newSize <= old.size();
     InChild(
         [&] {
-          signal(SIGXFSZ, SIG_IGN);
-          if (!c.smallFileSystem) {
-            const rlimit limit{200, 200};
+          signal(SIGXFSZ, SIG_IGN);  // as the program does
+          if (c.limit) {
+            const rlimit limit{c.limit, c.limit};
             setrlimit(RLIMIT_FSIZE, &limit);
           }
-          EXPECT_FALSE(SaveFile(dir / "memo.txt", std::string(c.newSize, 'n'))) << c.name;
+          EXPECT_EQ(SaveFile(dir / "memo.txt", newText), fits) << name;
         },
-        false);
-    for (const char* name : {"memo.txt", "other.txt"}) {
-      const std::string now = ReadBytes(dir / name);
-      EXPECT_TRUE(now == old) << c.name << ": " << name << " holds " << now.size() << " bytes, "
+        true);
+    for (const char* file : {"memo.txt", "other.txt"}) {
+      const std::string now = ReadBytes(dir / file);
+      EXPECT_TRUE(now == (fits ? newText : old))
+          << name << ": " << file << " holds " << now.size() << " bytes, "
+          << std::count(now.begin(), now.end(), 'n') << " of them new";
+    }
+    EXPECT_EQ(FilesIn(dir.path()), c.limit ? 2u : 3u) << name;
+  }
+}
+
+// Starts a driver of tests/tools with args, its file calls given the
+// faults that settings name (file_call_faults.cpp), as the user nobody
+// where the tests run as root.
+pid_t StartDriver(const char* driver, const std::vector<std::string>& args,
+                  const std::vector<std::pair<const char*, std::string>>& settings, bool asNobody) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (asNobody && geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
+  }
+  if (!settings.empty()) {
+    ::setenv("LD_PRELOAD", MIVONA_FILE_CALL_FAULTS, 1);
+    // The sanitizers' run-time then comes second, which they otherwise refuse.
+    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
+  }
+  for (const auto& [name, value] : settings) ::setenv(name, value.c_str(), 1);
+  std::vector<char*> argv{const_cast<char*>(driver)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(driver, argv.data());
+  _exit(4);
+}
+
+int ExitCodeOf(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A write in place that fails part-way, all checks passed (a disk error):
+// the old bytes go back before the save fails.
+TEST(Faults, AnInPlaceWriteThatFailsPartWayPutsTheOldTextBack) {
+  const std::string old(8000, 'o');
+  for (const std::size_t newSize : {12000, 6000, 8000}) {
+    TempFolder dir;
+    ::chmod(dir.path().c_str(), 0777);
+    WriteBytes(dir / "memo.txt", old);
+    fs::create_hard_link(dir / "memo.txt", dir / "other.txt");
+    ::chmod((dir / "memo.txt").c_str(), 0666);
+    WriteBytes(dir / "new", std::string(newSize, 'n'));
+    const pid_t saver = StartDriver(MIVONA_SAVE_FILE, {dir / "memo.txt", dir / "new"},
+                                    {{"MIVONA_FAIL_WRITE_AT", std::to_string(newSize / 2)}}, true);
+    EXPECT_EQ(ExitCodeOf(saver), 1) << newSize << " bytes: the save did not fail";
+    for (const char* file : {"memo.txt", "other.txt"}) {
+      const std::string now = ReadBytes(dir / file);
+      EXPECT_TRUE(now == old) << newSize << " bytes: " << file << " holds " << now.size() << " bytes, "
                               << std::count(now.begin(), now.end(), 'n') << " of them new";
     }
-    EXPECT_EQ(FilesIn(dir.path()), c.smallFileSystem ? 3u : 2u) << c.name;
   }
 }
 
@@ -426,6 +505,162 @@ TEST(Faults, ExactlyOneOfTheCopiesRacingForAStaleLockTakesIt) {
     ASSERT_EQ(winners, 1) << "round " << round;
     ASSERT_FALSE(fs::exists(lockPath)) << "round " << round << ": the winner's lock file stayed";
     ASSERT_EQ(FilesIn(dir.path()), 0u) << "round " << round;
+  }
+}
+
+// A stale lock taken over by a copy whose every file call is slow, while
+// other copies come for it at a moment of its takeover that each round
+// picks at random: never do two hold it at once, and nothing is left
+// behind. Rounds: MIVONA_SLOW_TAKEOVER_ROUNDS (3; scripts/lock-race runs
+// more).
+TEST(Faults, ATakeoverIsOneCopysEvenWhenEveryFileCallOfOneIsSlow) {
+  const char* asked = std::getenv("MIVONA_SLOW_TAKEOVER_ROUNDS");
+  const int rounds = asked ? std::atoi(asked) : 3;
+  std::mt19937 rng(std::random_device{}());
+  // Long enough that a copy which took the lock from under another still
+  // holds it when the slow one has made its own.
+  const std::string kHold = "600";
+  int allHeld = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const auto later = std::chrono::milliseconds(rng() % 300);
+    const std::string where = "round " + std::to_string(round) + ", the others " +
+                              std::to_string(later.count()) + " ms into the takeover";
+    TempFolder dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string file = dir / "Mivona.dat";
+    const std::string lockPath = SaveLock::LockPathOf(file);
+    WriteBytes(lockPath, "user someone\nhost elsewhere\npid 1\ntime 2026-12-13T09:05:07Z\n");
+    const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, lockPath.c_str(), old, 0), 0);
+    std::vector<pid_t> takers{
+        StartDriver(MIVONA_LOCK_TAKER, {file, kHold}, {{"MIVONA_SLOW_FILE_CALLS_MS", "40"}}, false)};
+    // The others come while the slow one is taking the stale lock over.
+    const std::string taking = OwnNameBeside(file, "break");
+    bool begun = false;
+    for (int wait = 0; wait < 10000 && !(begun = fs::exists(taking)); ++wait) ::usleep(1000);
+    std::this_thread::sleep_for(later);
+    for (int copy = 0; copy < 3; ++copy)
+      takers.push_back(StartDriver(MIVONA_LOCK_TAKER, {file, kHold}, {}, false));
+    int held = 0;
+    for (const pid_t taker : takers) {
+      const int code = ExitCodeOf(taker);
+      ASSERT_NE(code, 2) << where << ": two copies held the lock at once";
+      ASSERT_LE(code, 1) << where;
+      held += code == 0;
+    }
+    ASSERT_TRUE(begun) << where << ": the slow copy's takeover was never seen";
+    EXPECT_GE(held, 1) << where;
+    allHeld += held == 4;
+    EXPECT_EQ(FilesIn(dir.path()), 0u) << where << ": left behind";
+  }
+  std::printf("%d rounds: every copy held the lock in turn in %d\n", rounds, allHeld);
+}
+
+uid_t UidOf(const char* user);
+
+// A folder that takes no new file (mode 0555) with a history file everyone
+// may write: no lock file can be made there, so each write holds the file's
+// own lock. Two users (two processes of one where the tests do not run as
+// root) end at the same moment, round after round: every phrase stays.
+TEST(Faults, WithoutALockFileTwoUsersEndingAtOnceKeepEveryPhrase) {
+  constexpr int kRounds = 200;
+  const bool root = geteuid() == 0;
+  const uid_t users[2] = {root ? UidOf("nobody") : geteuid(), root ? UidOf("daemon") : geteuid()};
+  ASSERT_TRUE(users[0] && users[1]);
+  TempFolder dir;
+  const std::string file = dir / "Mivona.dat";
+  WriteBytes(file, ",\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
+  ::chmod(file.c_str(), 0666);
+  ::chmod(dir.path().c_str(), 0555);
+  std::vector<std::u16string> expected;
+  for (int round = 0; round < kRounds; ++round) {
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t copies[2];
+    for (int copy = 0; copy < 2; ++copy) {
+      copies[copy] = fork();
+      ASSERT_GE(copies[copy], 0);
+      if (copies[copy] == 0) {
+        ::close(go[1]);
+        if (root && (setgid(users[copy]) != 0 || setuid(users[copy]) != 0)) _exit(3);
+        MemoPad pad;
+        if (LoadPhraseHistory(pad, file) != HistoryLoad::kLoaded) _exit(4);
+        const std::u16string phrase = (copy ? u"B" : u"A") + U16(std::to_string(round));
+        pad.slot(kWho).SetText(phrase);
+        RecordInHistory(pad.slot(kWho), pad.historyKeeps);
+        pad.unwrittenPhrases.push_back({kWho, phrase});
+        char byte;
+        if (::read(go[0], &byte, 1) != 0) _exit(5);
+        _exit(SavePhraseHistory(pad, file) ? 0 : 1);
+      }
+    }
+    ::close(go[0]);
+    ::close(go[1]);  // both end now
+    for (const pid_t copy : copies) ASSERT_EQ(ExitCodeOf(copy), 0) << "round " << round << ": a save failed";
+    expected.push_back(u"A" + U16(std::to_string(round)));
+    expected.push_back(u"B" + U16(std::to_string(round)));
+  }
+  std::vector<std::u16string> kept = ParsePhraseHistory(ReadBytes(file))[kWho];
+  std::sort(kept.begin(), kept.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(kept.size(), expected.size());
+  EXPECT_EQ(kept, expected);
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+  ::chmod(dir.path().c_str(), 0700);
+}
+
+// Another user's stale lock file in a sticky folder, which this user may
+// not remove: the write fails at once, and its box says whose it is. Where
+// the folder lets the user remove it, it is taken over.
+TEST(Faults, AnotherUsersStaleLockThatMayNotBeRemovedIsNamedInTheErrorBox) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of other owners need root to make";
+  const uid_t daemon = UidOf("daemon");
+  ASSERT_TRUE(daemon);
+  for (const bool sticky : {true, false}) {
+    TempFolder dir;
+    ::chmod(dir.path().c_str(), sticky ? 01777 : 0777);
+    for (const char* name : {"memo.txt", "Mivona.dat"}) {
+      const std::string lockPath = SaveLock::LockPathOf(dir / name);
+      WriteBytes(lockPath, "user tanaka\nhost DESK2\npid 77\ntime 2026-12-13T09:05:07Z\n");
+      ASSERT_EQ(::chown(lockPath.c_str(), daemon, daemon), 0);
+      const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, lockPath.c_str(), old, 0), 0);
+    }
+    InChild(
+        [&] {
+          MemoPad pad;
+          pad.SetFilePathText(U16(dir / "memo.txt"));
+          pad.memo.Set(u"new");
+          FakeDialogs answers(kYes);
+          testing::FakeFileBrowser browser;
+          testing::FakeLockSurroundings desk;
+          SaveMemoFile(pad, answers, browser, desk);
+          const std::vector<FakeDialogs::Shown>& shown = answers.shown;
+          const testing::ScopedCurrentFolder inDir(dir.path());
+          MemoPad histories = PadWithHistory(3, u"新");
+          FakeDialogs dialogs(kYes);
+          const bool ended = RequestExit(histories, dialogs, nullptr, [] {});
+          if (!sticky) {
+            EXPECT_EQ(shown.size(), 1u);
+            EXPECT_TRUE(ended);
+            return;
+          }
+          EXPECT_EQ(desk.slept.count(), 0) << "it waited";
+          const std::u16string line =
+              u"\nユーザー「tanaka」がコンピューター「DESK2」で残したロックファイル（.memo.txt.mivona-"
+              u"lock）を削除できません。";
+          ASSERT_EQ(shown.size(), 2u);
+          EXPECT_EQ(shown[1],
+                    (FakeDialogs::Shown{u"ファイルを書き込めませんでした。" + line, 16, u"書き込みエラー"}));
+          EXPECT_FALSE(ended);
+          ASSERT_EQ(dialogs.shown.size(), 2u);
+          EXPECT_EQ(dialogs.shown[1].text,
+                    u"終了できません。\nユーザー「tanaka」がコンピューター「DESK2」で残したロックファイル（."
+                    u"Mivona.dat.mivona-lock）を削除できません。");
+        },
+        true);
+    EXPECT_EQ(fs::exists(dir / ".memo.txt.mivona-lock"), sticky);
+    EXPECT_EQ(ReadBytes(dir / "memo.txt"), sticky ? "" : "new\r\n");
   }
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@
 #include <tuple>
 
 #include "fakes/fake_dialogs.h"
+#include "fakes/fake_lock_surroundings.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
 #include "files/memo_file.h"
@@ -114,20 +116,7 @@ TEST(Cp932, MatchesIconvOnRandomInput) {
   }
 }
 
-// A lock's surroundings with a clock that moves only when told, and when
-// the lock sleeps.
-class FakeSurroundings : public LockSurroundings {
- public:
-  std::chrono::system_clock::time_point Now() override { return std::chrono::system_clock::now() + ahead; }
-  void Sleep(std::chrono::milliseconds time) override {
-    slept += time;
-    ahead += time;
-  }
-  std::string HostName() override { return host; }
-  std::chrono::milliseconds ahead{0};
-  std::chrono::milliseconds slept{0};
-  std::string host = "desk1";
-};
+using testing::FakeLockSurroundings;
 
 std::string LockText(const std::string& host, long pid) {
   return "user someone\nhost " + host + "\npid " + std::to_string(pid) + "\ntime 2026-12-13T09:05:07Z\n";
@@ -145,7 +134,7 @@ TEST(SaveLock, TakenReleasedAndHeld) {
   TempFolder dir;
   const std::string file = dir / "Mivona.dat";
   EXPECT_EQ(SaveLock::LockPathOf(file), dir / ".Mivona.dat.mivona-lock");
-  FakeSurroundings here;
+  FakeLockSurroundings here;
   {
     SaveLock first(file, here);
     ASSERT_TRUE(first.TryAcquire());
@@ -154,7 +143,7 @@ TEST(SaveLock, TakenReleasedAndHeld) {
     EXPECT_NE(owner.find("pid " + std::to_string(getpid()) + "\n"), std::string::npos) << owner;
     // A copy on another machine sees it as held while it is fresh, and
     // gives up after five seconds of waiting.
-    FakeSurroundings there;
+    FakeLockSurroundings there;
     there.host = "desk2";
     SaveLock second(file, there);
     EXPECT_FALSE(second.Acquire());
@@ -167,8 +156,8 @@ TEST(SaveLock, TakenReleasedAndHeld) {
 TEST(SaveLock, StaleLocksAreTakenOverAndFreshOnesWaitedFor) {
   struct Case {
     const char* name;
-    std::string owner;  // the lock file's text
-    std::chrono::seconds age;
+    std::string owner;         // the lock file's text
+    std::chrono::seconds age;  // by its time, as the file system gave it
     bool taken;
   };
   const pid_t gone = GonePid();
@@ -184,8 +173,9 @@ TEST(SaveLock, StaleLocksAreTakenOverAndFreshOnesWaitedFor) {
     TempFolder dir;
     const std::string file = dir / "memo.txt";
     WriteBytes(SaveLock::LockPathOf(file), c.owner);
-    FakeSurroundings here;
-    here.ahead = c.age;
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - c.age.count(), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, SaveLock::LockPathOf(file).c_str(), times, 0), 0);
+    FakeLockSurroundings here;
     SaveLock lock(file, here);
     EXPECT_EQ(lock.TryAcquire(), c.taken) << c.name;
     const std::string now = ReadBytes(lock.LockPath());
@@ -198,23 +188,30 @@ TEST(SaveLock, ALinkOrAFolderOrAnotherUsersFreshLockIsHeldAndLeftAlone) {
   TempFolder dir;
   const std::string file = dir / "Mivona.dat";
   const std::string lockPath = SaveLock::LockPathOf(file);
-  FakeSurroundings stale;
-  stale.ahead = std::chrono::minutes(1);
-  // Links and folders are held however old: nothing can tell whose they are.
+  // Links and folders are held however old, and however long they are
+  // seen: nothing can tell whose they are.
+  FakeLockSurroundings stale;
+  const auto heldAfterAMinute = [&] {
+    const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
+    ::utimensat(AT_FDCWD, lockPath.c_str(), old, AT_SYMLINK_NOFOLLOW);
+    EXPECT_FALSE(SaveLock(file, stale).TryAcquire());
+    stale.passed += std::chrono::minutes(1);
+    EXPECT_FALSE(SaveLock(file, stale).TryAcquire());
+  };
   WriteBytes(dir / "target", "kept");
   std::filesystem::create_symlink(dir / "target", lockPath);
-  EXPECT_FALSE(SaveLock(file, stale).TryAcquire());
+  heldAfterAMinute();
   EXPECT_TRUE(std::filesystem::is_symlink(lockPath));
   EXPECT_EQ(ReadBytes(dir / "target"), "kept");
   std::filesystem::remove(lockPath);
   std::filesystem::create_directory(lockPath);
-  EXPECT_FALSE(SaveLock(file, stale).TryAcquire());
+  heldAfterAMinute();
   EXPECT_TRUE(std::filesystem::is_directory(lockPath));
   std::filesystem::remove(lockPath);
 
   WriteBytes(lockPath, LockText("desk9", getpid()));
   ASSERT_EQ(::chown(lockPath.c_str(), 65534, 65534), 0);
-  FakeSurroundings fresh;
+  FakeLockSurroundings fresh;
   EXPECT_FALSE(SaveLock(file, fresh).TryAcquire());
   struct stat st {};
   ASSERT_EQ(::lstat(lockPath.c_str(), &st), 0);

@@ -13,9 +13,11 @@
 #include "core/slot_commands.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_file_browser.h"
+#include "fakes/fake_lock_surroundings.h"
 #include "files/cp932.h"
 #include "files/cp932_system.h"
 #include "files/file_io.h"
+#include "files/file_system.h"
 #include "files/history_file.h"
 #include "files/memo_file.h"
 #include "files/memo_path.h"
@@ -737,6 +739,198 @@ TEST_F(MemoFileCommands, ActivatingAFileOpensItOnlyWhenUnlocked) {
   pad.writeLock = 0;
   ActivateFileEntry(pad, dialogs, browser);
   EXPECT_EQ(pad.memo.Text(), u"text\r\n");
+}
+
+// The save lock ------------------------------------------------------------
+
+// Another desk's lock file, with its time set as the file server gave it:
+// now moved by age (ahead where age is negative).
+void LeaveLockFile(
+    const std::string& file, std::chrono::seconds age,
+    const std::string& text = "user someone\nhost desk2\npid 4242\ntime 2026-12-13T09:05:07Z\n") {
+  const std::string lock = SaveLock::LockPathOf(file);
+  WriteBytes(lock, text);
+  const std::filesystem::path path = testing::FromPathText(lock);
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - age);
+}
+
+bool LockIsOurs(const std::string& file) {
+  return ReadBytes(SaveLock::LockPathOf(file)).find("host desk1\n") != std::string::npos;
+}
+
+// A desk whose clock is off takes over another's lock file when, by the
+// file server's clock, it is older than 30 seconds, and never before: a
+// desk ahead never takes a live lock, a desk behind is not held up by a
+// dead one.
+TEST(SaveLock, StalenessGoesByTheFileServersClockNotTheDesks) {
+  using namespace std::chrono_literals;
+  struct Case {
+    std::chrono::milliseconds deskAhead;
+    std::chrono::seconds age;
+    bool taken;
+  };
+  for (const Case& c : {Case{-10min, 0s, false}, Case{-10min, 40s, true}, Case{-31s, 0s, false},
+                        Case{-31s, 40s, true}, Case{31s, 0s, false}, Case{31s, 25s, false},
+                        Case{31s, 40s, true}, Case{10min, 0s, false}, Case{10min, 40s, true}}) {
+    const std::string name = "desk " + std::to_string(c.deskAhead.count() / 1000) + " s ahead, a lock " +
+                             std::to_string(c.age.count()) + " s old";
+    TempFolder dir;
+    const std::string file = dir / "memo.txt";
+    LeaveLockFile(file, c.age);
+    testing::FakeLockSurroundings desk;
+    desk.deskAhead = c.deskAhead;
+    SaveLock lock(file, desk);
+    EXPECT_EQ(lock.Acquire(), c.taken) << name;
+    EXPECT_EQ(LockIsOurs(file), c.taken) << name;
+    EXPECT_EQ(desk.slept, c.taken ? 0ms : 5000ms) << name;
+  }
+}
+
+// A lock file dated ahead of the file server's clock (a year on, here) is
+// held until this copy has seen it unchanged for 30 seconds on its own
+// clock; a change of its text or time starts the count again.
+TEST(SaveLock, ALockDatedAheadIsTakenOnceSeenUnchangedForTheStalePeriod) {
+  using namespace std::chrono_literals;
+  TempFolder dir;
+  const std::string file = dir / "Mivona.dat";
+  LeaveLockFile(file, -24h * 365);
+  testing::FakeLockSurroundings desk;
+  EXPECT_FALSE(SaveLock(file, desk).Acquire());  // seen for 5 s
+  desk.passed += 20s;
+  EXPECT_FALSE(SaveLock(file, desk).TryAcquire()) << "taken after 25 s";
+  LeaveLockFile(file, -24h * 366, "user someone\nhost desk2\npid 4242\ntime 2027-12-13T09:05:07Z\n");
+  desk.passed += 6s;
+  EXPECT_FALSE(SaveLock(file, desk).TryAcquire()) << "a lock that changed was taken";
+  desk.passed += 29s;
+  EXPECT_FALSE(SaveLock(file, desk).TryAcquire()) << "taken 29 s after it changed";
+  desk.passed += 2s;
+  SaveLock lock(file, desk);
+  EXPECT_TRUE(lock.TryAcquire()) << "still held 31 s after it changed";
+  EXPECT_TRUE(LockIsOurs(file));
+}
+
+// A lock file of this machine names its process and when it started: the
+// same id running another program now leaves the lock to be taken over. A
+// process of the other system on the machine (Linux's beside Wine's
+// Windows programs) is not judged by this system's process ids.
+TEST(SaveLock, AProcessIdNowAnotherProgramsHoldsNothing) {
+  const std::string pid = std::to_string(ProcessId());
+  const std::string start = ProcessStartOf(ProcessId());
+  ASSERT_FALSE(start.empty());
+  const std::string otherSystem = start.rfind("linux/", 0) == 0 ? "windows/1" : "linux/b00t/1";
+  const std::string nobody = "2147483000";  // an id no process has
+  struct Case {
+    const char* name;
+    std::string pidAndStart;
+    bool taken;
+  };
+  for (const Case& c : {Case{"the process that made it", pid + "\nstart " + start, false},
+                        Case{"its id, now another program's", pid + "\nstart " + start + "1", true},
+                        Case{"no start named (an older lock file)", pid, false},
+                        Case{"a process that is gone", nobody + "\nstart " + start, true},
+                        Case{"the other system's process", nobody + "\nstart " + otherSystem, false}}) {
+    TempFolder dir;
+    const std::string file = dir / "memo.txt";
+    LeaveLockFile(file, std::chrono::seconds(0), "user someone\nhost desk1\npid " + c.pidAndStart + "\n");
+    testing::FakeLockSurroundings desk;
+    EXPECT_EQ(SaveLock(file, desk).TryAcquire(), c.taken) << c.name;
+  }
+  // Its own lock file names it so.
+  TempFolder dir;
+  testing::FakeLockSurroundings desk;
+  SaveLock lock(dir / "memo.txt", desk);
+  ASSERT_TRUE(lock.TryAcquire());
+  EXPECT_NE(ReadBytes(lock.LockPath()).find("\npid " + pid + "\nstart " + start + "\n"), std::string::npos)
+      << ReadBytes(lock.LockPath());
+}
+
+// A copy that could make no lock file holds the file's own lock: a copy
+// that made its lock file waits for it too.
+TEST(SaveLock, TheFilesOwnLockOfACopyWithoutALockFileIsWaitedFor) {
+  TempFolder dir;
+  const std::string file = dir / "Mivona.dat";
+  WriteBytes(file, "old");
+  Fd other;
+  ASSERT_EQ(OpenToLock(file, other), Outcome::kDone);
+  ASSERT_EQ(LockExclusively(other), LockOutcome::kLocked);
+  testing::FakeLockSurroundings desk;
+  SaveLock lock(file, desk);
+  EXPECT_FALSE(lock.Acquire());
+  EXPECT_FALSE(std::filesystem::exists(testing::FromPathText(lock.LockPath()))) << "the lock file stayed";
+  other.Close();
+  EXPECT_TRUE(lock.Acquire());
+}
+
+// What another desk does while this one's question is open.
+class AnotherDeskMeanwhile : public testing::FakeDialogs {
+ public:
+  using FakeDialogs::FakeDialogs;
+  int MessageBox(const std::u16string& text, int style, const std::u16string& title) override {
+    if (!meanwhile.empty() && text == meanwhile.front().first) {
+      const std::function<void()> act = meanwhile.front().second;
+      meanwhile.erase(meanwhile.begin());
+      act();
+    }
+    return FakeDialogs::MessageBox(text, style, title);
+  }
+  std::vector<std::pair<std::u16string, std::function<void()>>> meanwhile;
+};
+
+// Every question is asked with no lock held, so another desk saves at once
+// meanwhile; under the lock, a file that changed while the question was
+// open is asked about again.
+TEST(SaveLock, AQuestionIsAnsweredWhileAnotherDeskSaves) {
+  const std::u16string write = u"ファイルを書き込みますか？";
+  const std::u16string changed =
+      u"このファイルは開いた後で他の人またはプログラムによって変更されています。上書きしますか？";
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> savesDuring;  // the other desk saves while these are asked
+    std::vector<int> answers;
+    int changedAsked;
+    std::string left;
+  };
+  for (const Case& c : {
+           Case{"while asked to write, Yes", {write}, {kYes, kYes}, 1, "mine\r\n"},
+           Case{"while asked to write, No", {write}, {kYes, kNo}, 1, "other 1\r\n"},
+           Case{"while asked to overwrite, Yes twice", {write, changed}, {kYes, kYes, kYes}, 2, "mine\r\n"},
+           Case{"while asked to overwrite, then No", {write, changed}, {kYes, kYes, kNo}, 2, "other 22\r\n"},
+       }) {
+    TempFolder dir;
+    const std::string path = dir / "memo.txt";
+    WriteBytes(path, "first\r\n");
+    AnotherDeskMeanwhile dialogs;
+    FakeFileBrowser browser;
+    MemoPad pad;
+    pad.SetFilePathText(std::u16string(path.begin(), path.end()));
+    OpenMemoFile(pad, dialogs);
+    pad.memo.Set(u"mine");
+    int saves = 0;
+    for (const std::u16string& question : c.savesDuring)
+      dialogs.meanwhile.push_back(
+          {question, [&] {
+             MemoPad other;
+             other.SetFilePathText(pad.memoPath);
+             const int n = ++saves;
+             other.memo.Set(u"other " + std::u16string(n, static_cast<char16_t>(u'0' + n)));
+             testing::FakeDialogs answers(kYes);
+             testing::FakeLockSurroundings otherDesk;
+             otherDesk.host = "desk2";
+             SaveMemoFile(other, answers, browser, otherDesk);
+             EXPECT_EQ(answers.shown.size(), 1u) << c.name << ": the other desk's save failed";
+             EXPECT_EQ(otherDesk.slept.count(), 0) << c.name << ": the other desk waited";
+           }});
+    dialogs.shown.clear();
+    dialogs.SetNextAnswers(c.answers);
+    SaveMemoFile(pad, dialogs, browser);
+    EXPECT_TRUE(dialogs.meanwhile.empty()) << c.name;
+    EXPECT_EQ(std::count_if(dialogs.shown.begin(), dialogs.shown.end(),
+                            [&](const testing::FakeDialogs::Shown& box) { return box.text == changed; }),
+              c.changedAsked)
+        << c.name;
+    EXPECT_EQ(ReadBytes(path), c.left) << c.name;
+    EXPECT_EQ(dialogs.shown.size(), c.answers.size()) << c.name << ": a failure was reported";
+  }
 }
 
 TEST(Session, ExitThatCannotSaveTheHistoriesStopsAndSaysSo) {

@@ -137,14 +137,18 @@ TEST(SaveFile, RemovesLeftoversButNotATemporaryFileThatIsOpen) {
   EXPECT_EQ(NamesIn(dir.path()), expected);
 }
 
-// A hard link's other name keeps seeing the file: it is written in place.
+// A hard link's other name keeps seeing the file: it is written in place,
+// whole, whether it grows, shrinks or keeps its size.
 TEST(SaveFile, AFileWithASecondNameIsWrittenInPlace) {
-  TempFolder dir;
-  WriteBytes(dir / "target.txt", "old old old");
-  ASSERT_TRUE(::CreateHardLinkW(Wide(dir / "memo.txt").c_str(), Wide(dir / "target.txt").c_str(), nullptr));
-  ASSERT_TRUE(SaveFile(dir / "memo.txt", "new"));
-  EXPECT_EQ(ReadBytes(dir / "target.txt"), "new");
-  EXPECT_EQ(InfoOf(dir / "memo.txt").nNumberOfLinks, 2u);
+  for (const std::string& text : {std::string(12000, 'n'), std::string(6000, 'n'), std::string(8000, 'n')}) {
+    TempFolder dir;
+    WriteBytes(dir / "target.txt", std::string(8000, 'o'));
+    ASSERT_TRUE(::CreateHardLinkW(Wide(dir / "memo.txt").c_str(), Wide(dir / "target.txt").c_str(), nullptr));
+    ASSERT_TRUE(SaveFile(dir / "memo.txt", text));
+    EXPECT_EQ(ReadBytes(dir / "target.txt"), text) << text.size() << " bytes";
+    EXPECT_EQ(ReadBytes(dir / "memo.txt"), text) << text.size() << " bytes";
+    EXPECT_EQ(InfoOf(dir / "memo.txt").nNumberOfLinks, 2u);
+  }
 }
 
 // Windows' names are UTF-16: any name, code page 932 or not, is listed as
