@@ -121,7 +121,9 @@ int main(int argc, char** argv) {
       std::sort(want.begin(), want.end());
       if (have != want) {
         std::string shown;
-        for (const std::u16string& entry : lists[s]) shown += " " + EncodeUtf8(entry);
+        // Appended piece by piece: GCC 12 at -O3 warns of an overlap (a false
+        // -Wrestrict) in the operator+ of a literal and a string.
+        for (const std::u16string& entry : lists[s]) shown.append(" ").append(EncodeUtf8(entry));
         Fail(where + "slot " + std::to_string(s) + " holds" + (shown.empty() ? " nothing" : shown) + ", " +
              std::to_string(want.size()) + " phrases expected");
       }
