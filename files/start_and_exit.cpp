@@ -110,7 +110,7 @@ std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
     bool restore = false;
     if (state.memo && !state.memo->empty()) {
       const int answer =
-          dialogs.MessageBox(u"前回の終了時に保存されていないメモ内容があります。復元しますか？",
+          dialogs.ShowBox(u"前回の終了時に保存されていないメモ内容があります。復元しますか？",
                              kStyleYesNo | kIconQuestion, kConfirmTitle);
       // The program or the session ended under the question: nothing more
       // is taken, and what is left stays as it is for the next start to

@@ -661,12 +661,12 @@ TEST(ToggleAllSwitches, FollowsItsOwnFlagNotTheSwitches) {
 
 TEST(FakeDialogs, AnswersOnlyWithTheButtonsOfTheBox) {
   FakeDialogs dialogs(kYes);
-  EXPECT_EQ(dialogs.MessageBox(u"q", kStyleConfirm, u"t"), kYes);
+  EXPECT_EQ(dialogs.ShowBox(u"q", kStyleConfirm, u"t"), kYes);
   // Unscripted, every other box gets the button that Escape gives.
-  EXPECT_EQ(dialogs.MessageBox(u"e", kStyleDriveError, u"t"), kCancel);
-  EXPECT_EQ(dialogs.MessageBox(u"f", kStyleOk | kIconCritical, u"t"), kOk);
+  EXPECT_EQ(dialogs.ShowBox(u"e", kStyleDriveError, u"t"), kCancel);
+  EXPECT_EQ(dialogs.ShowBox(u"f", kStyleOk | kIconCritical, u"t"), kOk);
   dialogs.SetNextAnswers({kRetry});
-  EXPECT_DEATH(dialogs.MessageBox(u"q", kStyleConfirm, u"t"), "no button that answers 4");
+  EXPECT_DEATH(dialogs.ShowBox(u"q", kStyleConfirm, u"t"), "no button that answers 4");
 }
 
 TEST(MemoPad, StartValues) {

@@ -865,13 +865,13 @@ TEST(SaveLock, TheFilesOwnLockOfACopyWithoutALockFileIsWaitedFor) {
 class AnotherDeskMeanwhile : public testing::FakeDialogs {
  public:
   using FakeDialogs::FakeDialogs;
-  int MessageBox(const std::u16string& text, int style, const std::u16string& title) override {
+  int ShowBox(const std::u16string& text, int style, const std::u16string& title) override {
     if (!meanwhile.empty() && text == meanwhile.front().first) {
       const std::function<void()> act = meanwhile.front().second;
       meanwhile.erase(meanwhile.begin());
       act();
     }
-    return FakeDialogs::MessageBox(text, style, title);
+    return FakeDialogs::ShowBox(text, style, title);
   }
   std::vector<std::pair<std::u16string, std::function<void()>>> meanwhile;
 };

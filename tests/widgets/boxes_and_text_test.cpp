@@ -77,7 +77,7 @@ TEST(QtDialogs, ReturnCodesFollowTheButtons) {
       for (QAbstractButton* b : box->buttons())
         if (b->text() == c.button) b->click();
     });
-    EXPECT_EQ(dialogs.MessageBox(u"text", c.style, u"title"), c.code) << c.style << " " << c.key;
+    EXPECT_EQ(dialogs.ShowBox(u"text", c.style, u"title"), c.code) << c.style << " " << c.key;
     EXPECT_TRUE(answer.answered());
     EXPECT_EQ(icon, c.icon) << c.style;
   }
@@ -88,7 +88,7 @@ TEST(QtDialogs, ReturnCodesFollowTheButtons) {
 TEST(QtDialogs, ABoxEndedByTheProgramsEndIsNoAnswer) {
   QtDialogs dialogs;
   MessageBoxAnswer answer([](QMessageBox*) { QCoreApplication::exit(0); });
-  EXPECT_EQ(dialogs.MessageBox(u"text", kStyleYesNo | kIconQuestion, u"title"), kNoAnswer);
+  EXPECT_EQ(dialogs.ShowBox(u"text", kStyleYesNo | kIconQuestion, u"title"), kNoAnswer);
   EXPECT_TRUE(answer.answered());
 }
 
@@ -118,7 +118,7 @@ TEST(QtDialogs, TextIsShownAsItStands) {
     format = box->textFormat();
     QTest::keyClick(box, Qt::Key_Escape);
   });
-  dialogs.MessageBox(u"<b>/srv/<img src=x></b>", kStyleDriveError, u"Mivona");
+  dialogs.ShowBox(u"<b>/srv/<img src=x></b>", kStyleDriveError, u"Mivona");
   EXPECT_TRUE(answer.answered());
   EXPECT_EQ(format, Qt::PlainText);
 }
