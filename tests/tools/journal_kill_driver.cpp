@@ -20,7 +20,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_printer.h"
-#include "fakes/shown_window.h"
+#include "support/shown_window.h"
 #include "journal_kill_state.h"
 #include "support/qt_test_support.h"
 #include "support/test_support.h"
