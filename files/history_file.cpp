@@ -140,9 +140,9 @@ void MergeIntoLists(HistoryLists& lists, const std::vector<RecordedPhrase>& chan
   for (const RecordedPhrase& change : changes) ApplyToHistory(lists[change.slot], change, KeptInCp932);
 }
 
-bool SavePhraseHistory(MemoPad& pad, const std::string& path, LockSurroundings& surroundings,
+bool SavePhraseHistory(MemoPad& pad, const std::string& path, Desk& desk,
                        std::optional<LockHolder>* staleHolder) {
-  SaveLock lock(path, surroundings);
+  LockFile lock(path, desk);
   if (!lock.Acquire()) {
     if (staleHolder) *staleHolder = lock.Holder();
     return false;

@@ -9,7 +9,7 @@
 
 #include "core/memo_pad.h"
 #include "core/text_lines.h"
-#include "files/save_lock.h"
+#include "files/lock_file.h"
 
 namespace mivona {
 
@@ -70,8 +70,7 @@ void MergeIntoLists(HistoryLists& lists, const std::vector<RecordedPhrase>& chan
 // the slots and the file untouched, when the file could not be written, the
 // lock stayed held, or the changed file could not be read; staleHolder then
 // names whoever left a stale lock file that this user may not remove.
-bool SavePhraseHistory(MemoPad& pad, const std::string& path = kHistoryFileName,
-                       LockSurroundings& surroundings = LockSurroundings::Real(),
+bool SavePhraseHistory(MemoPad& pad, const std::string& path = kHistoryFileName, Desk& desk = Desk::Real(),
                        std::optional<LockHolder>* staleHolder = nullptr);
 
 }  // namespace mivona

@@ -9,9 +9,9 @@
 #include "files/cp932.h"
 #include "files/file_io.h"
 #include "files/file_stamp.h"
+#include "files/lock_file.h"
 #include "files/memo_path.h"
 #include "files/native_names.h"
-#include "files/save_lock.h"
 
 namespace mivona {
 namespace {
@@ -58,7 +58,7 @@ bool OpenMemoFile(MemoPad& pad, Dialogs& dialogs) {
   return false;
 }
 
-void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser, LockSurroundings& surroundings) {
+void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser, Desk& desk) {
   if (!Confirm(dialogs, u"ファイルを書き込みますか？")) return;
   bool saved = false;
   std::optional<LockHolder> staleHolder;
@@ -80,7 +80,7 @@ void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser, LockSurr
                 dialogs,
                 u"このファイルは開いた後で他の人またはプログラムによって変更されています。上書きしますか？"))
           return;
-        SaveLock lock(path, surroundings);
+        LockFile lock(path, desk);
         if (!lock.Acquire()) {
           staleHolder = lock.Holder();
           break;

@@ -5,7 +5,7 @@
 #include "core/dialogs.h"
 #include "core/file_browser.h"
 #include "core/memo_pad.h"
-#include "files/save_lock.h"
+#include "files/lock_file.h"
 
 namespace mivona {
 
@@ -25,8 +25,7 @@ bool OpenMemoFile(MemoPad& pad, Dialogs& dialogs);
 // is asked before the lock is taken; under the lock, a file that changed
 // while the question was open has the lock let go and the question asked
 // again. A lock that stays held fails the save.
-void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser,
-                  LockSurroundings& surroundings = LockSurroundings::Real());
+void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser, Desk& desk = Desk::Real());
 
 // The file list's second event: takes the file's path and, when saving is
 // unlocked, opens it.

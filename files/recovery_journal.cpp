@@ -9,7 +9,7 @@
 #include "files/file_io.h"
 #include "files/file_stamp.h"
 #include "files/file_system.h"
-#include "files/save_lock.h"
+#include "files/lock_file.h"
 
 namespace mivona {
 namespace {
@@ -254,8 +254,11 @@ std::string FormatJournal(const JournalState& state) {
   return out;
 }
 
-RecoveryJournal::RecoveryJournal(std::string path, std::string folder, Fd fd, JournalState left)
-    : path_(std::move(path)), folder_(std::move(folder)), fd_(std::move(fd)), left_(std::move(left)) {}
+RecoveryJournal::RecoveryJournal(std::string path, std::string folder, Fd fd, JournalState held)
+    : path_(std::move(path)),
+      folder_(std::move(folder)),
+      fd_(std::move(fd)),
+      heldWhenOpened_(std::move(held)) {}
 
 RecoveryJournal::~RecoveryJournal() = default;
 
@@ -274,10 +277,10 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path, 
     Fd fd;
     if (named && named->exists) {
       if (!IsOwnJournal(*named)) return refuse(Refusal::kCannotKeep);
-      if (taking == Taking::kNewOnly) return refuse(Refusal::kHeldElsewhere);
+      if (taking == Taking::kNewOnly) return refuse(Refusal::kAlreadyThere);
       if (OpenForAppending(path, false, fd) == Outcome::kMissing) continue;
     } else if (named) {
-      if (taking == Taking::kExistingOnly) return refuse(Refusal::kHeldElsewhere);
+      if (taking == Taking::kExistingOnly) return refuse(Refusal::kNoneThere);
       if (OpenForAppending(path, true, fd) == Outcome::kExists) continue;
       // The umask takes no part in a journal's mode.
       if (fd.valid()) MakePrivate(fd);
@@ -287,7 +290,7 @@ std::unique_ptr<RecoveryJournal> RecoveryJournal::Open(const std::string& path, 
     const std::optional<FileInfo> held = InfoOf(fd);
     if (!held || !IsOwnJournal(*held)) return refuse(Refusal::kCannotKeep);
     if (const LockOutcome locked = LockExclusively(fd); locked != LockOutcome::kLocked)
-      return refuse(locked == LockOutcome::kHeld ? Refusal::kHeldElsewhere : Refusal::kCannotKeep);
+      return refuse(locked == LockOutcome::kHeld ? Refusal::kHeldByAnotherCopy : Refusal::kCannotKeep);
     named = LookAt(path);
     if (!named || !named->exists || !SameFile(*named, *held)) continue;
 
@@ -350,7 +353,7 @@ bool RecoveryJournal::Append(const std::string& records) {
   return true;
 }
 
-bool RecoveryJournal::Describe(MemoPad& pad) {
+bool RecoveryJournal::WriteAnew(MemoPad& pad) {
   pad.memo.TakeJournalChange();
   memo_.reset();
   if (pad.memo.Unsaved() && !pad.memo.Empty()) memo_ = pad.memo.Text();
@@ -366,7 +369,7 @@ bool RecoveryJournal::Sync(MemoPad& pad) {
   if (!fd_.valid()) return false;
   // An undone removal is taken out of the changes it held: the journal is
   // written anew without it.
-  if (broken_ || pad.removalsUndone != removalsUndone_) return Describe(pad);
+  if (broken_ || pad.removalsUndone != removalsUndone_) return WriteAnew(pad);
   std::string records;
   if (pad.historiesWritten != historiesWritten_) {
     PutRecord(records, kHistoriesWritten);
@@ -444,7 +447,7 @@ void MoveEarlierJournals(const JournalPlace& place) {
     // What is not the user's own is left before a lock file is made beside it.
     const std::optional<FileInfo> named = LookAt(path);
     if (!named || !named->exists || !IsOwnJournal(*named)) continue;
-    SaveLock lock(path);
+    LockFile lock(path);
     if (!lock.TryAcquire()) continue;
     const auto earlier = RecoveryJournal::Open(path, {}, nullptr, RecoveryJournal::Taking::kExistingOnly);
     if (!earlier) continue;
@@ -452,7 +455,7 @@ void MoveEarlierJournals(const JournalPlace& place) {
     // Removed only once the state folder holds it: a failure on the way
     // leaves it where it was, for the next start.
     if (!moved) return;
-    if (!moved->Hold(earlier->Left())) {
+    if (!moved->Hold(earlier->HeldWhenOpened())) {
       moved->Remove();
       return;
     }

@@ -38,7 +38,7 @@ std::optional<JournalPlace> PlaceJournals(const std::string& stateFolder,
 
 // The earlier version kept its journals in the memo folder itself, under
 // this hidden name and the further ones beside it, each held by a lock file
-// (SaveLock's). MoveEarlierJournals takes them out of it.
+// (LockFile's). MoveEarlierJournals takes them out of it.
 inline constexpr char kEarlierJournalName[] = ".Mivona.journal";
 
 // The journals of one folder: the first, then further ones beside it as
@@ -77,8 +77,10 @@ class RecoveryJournal {
  public:
   // Why a run has no journal.
   enum class Refusal {
-    kHeldElsewhere,  // another running copy of the program holds it, or (taking) is not what was asked for
-    kCannotKeep,     // anything else: the name is taken by what is not ours, or no file can be made
+    kHeldByAnotherCopy,  // another running copy of the program holds it
+    kNoneThere,          // Taking::kExistingOnly, and no journal is there
+    kAlreadyThere,       // Taking::kNewOnly, and a journal is there
+    kCannotKeep,         // anything else: the name is taken by what is not ours, or no file can be made
   };
   enum class Taking {
     kAny,           // the journal there, or a new one where there is none
@@ -103,15 +105,15 @@ class RecoveryJournal {
   static std::unique_ptr<RecoveryJournal> OpenNew(const JournalPlace& place);
   ~RecoveryJournal();
 
-  // What the journal held when it was opened: what the last run left.
-  const JournalState& Left() const { return left_; }
+  // What the journal held when it was opened: what the run that kept it left.
+  const JournalState& HeldWhenOpened() const { return heldWhenOpened_; }
 
   // Each of these returns true when the journal on the disk describes pad,
   // flushed, and false when a write failed (the next call writes it anew).
 
   // Makes the journal describe pad from now on: a whole new file, holding
   // the memo when it has unsaved text and the unwritten phrases.
-  bool Describe(MemoPad& pad);
+  bool WriteAnew(MemoPad& pad);
   // Appends what changed in pad since the last call, if anything: small
   // records, and now and then the whole state anew, once the changes
   // outgrow it four times.
@@ -124,14 +126,14 @@ class RecoveryJournal {
   void Remove();
 
  private:
-  RecoveryJournal(std::string path, std::string folder, Fd fd, JournalState left);
+  RecoveryJournal(std::string path, std::string folder, Fd fd, JournalState held);
   bool Append(const std::string& records);
   bool Rewrite(JournalState state);
 
   std::string path_;
   std::string folder_;
   Fd fd_;
-  JournalState left_;
+  JournalState heldWhenOpened_;
   // The journal's own view of what it holds, to write only the changes.
   std::optional<std::u16string> memo_;
   std::size_t phrasesHeld_ = 0;  // how many of pad.unwrittenPhrases are in
@@ -147,7 +149,7 @@ class RecoveryJournal {
 // holds, for the start to offer with the rest. Each is taken by the rules it
 // was kept by: only a journal of the user's own (see RecoveryJournal::Open)
 // that no running copy of either version holds (its lock file gone or
-// stale, SaveLock's rules). It then goes from the memo folder, with its lock
+// stale, LockFile's rules). It then goes from the memo folder, with its lock
 // file; one that cannot be moved stays as it is.
 void MoveEarlierJournals(const JournalPlace& place);
 

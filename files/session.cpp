@@ -39,7 +39,7 @@ void Session::Close() {
   CloseMainWindow(pad_, dialogs_, journal_.get(), closeHelpWindow_);
 }
 
-void Session::SessionEnds() {
+void Session::DesktopSessionEnds() {
   if (ending_) return;
   ending_ = true;
   EndSession(pad_, journal_.get(), closeHelpWindow_);

@@ -38,7 +38,7 @@ class Session {
   // The main window closes through its frame.
   void Close();
   // The desktop session ends, or the program was told to end by a signal.
-  void SessionEnds();
+  void DesktopSessionEnds();
   // The histories were saved for the end: nothing saves them again.
   bool Ending() const { return ending_; }
 

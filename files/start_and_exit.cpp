@@ -15,7 +15,7 @@ namespace {
 
 bool SaveHistoriesAtExit(MemoPad& pad, std::optional<LockHolder>* staleHolder = nullptr) {
   if (pad.keepHistoryFile) return true;
-  if (SavePhraseHistory(pad, kHistoryFileName, LockSurroundings::Real(), staleHolder)) return true;
+  if (SavePhraseHistory(pad, kHistoryFileName, Desk::Real(), staleHolder)) return true;
   std::fprintf(stderr, "Mivona: could not write %s\n", kHistoryFileName);
   return false;
 }
@@ -28,7 +28,7 @@ void ReportNoJournal(Dialogs& dialogs) {
 // A new journal for the run, describing pad; nothing where none can be made.
 std::unique_ptr<RecoveryJournal> TakeNewJournal(MemoPad& pad, const JournalPlace& place) {
   std::unique_ptr<RecoveryJournal> journal = RecoveryJournal::OpenNew(place);
-  if (journal) journal->Describe(pad);
+  if (journal) journal->WriteAnew(pad);
   return journal;
 }
 
@@ -87,9 +87,9 @@ std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
     auto journal = RecoveryJournal::Open(JournalName(place->first, number), place->memoFolder, nullptr,
                                          RecoveryJournal::Taking::kExistingOnly);
     if (!journal) continue;
-    if (journal->Left().folder == place->memoFolder) {
+    if (journal->HeldWhenOpened().folder == place->memoFolder) {
       left.push_back(std::move(journal));
-    } else if (journal->Left().folder.empty()) {
+    } else if (journal->HeldWhenOpened().folder.empty()) {
       // Made and not written yet, by a run killed at once or by a copy
       // starting this moment (which then makes another): it holds nothing.
       journal->Remove();
@@ -106,12 +106,11 @@ std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
   std::u16string restored;
   bool taken = false;  // what a journal held is in pad
   for (std::unique_ptr<RecoveryJournal>& journal : left) {
-    const JournalState& state = journal->Left();
+    const JournalState& state = journal->HeldWhenOpened();
     bool restore = false;
     if (state.memo && !state.memo->empty()) {
-      const int answer =
-          dialogs.ShowBox(u"前回の終了時に保存されていないメモ内容があります。復元しますか？",
-                             kStyleYesNo | kIconQuestion, kConfirmTitle);
+      const int answer = dialogs.ShowBox(u"前回の終了時に保存されていないメモ内容があります。復元しますか？",
+                                         kStyleYesNo | kIconQuestion, kConfirmTitle);
       // The program or the session ended under the question: nothing more
       // is taken, and what is left stays as it is for the next start to
       // ask.
@@ -134,7 +133,7 @@ std::unique_ptr<RecoveryJournal> RecoverLastRun(MemoPad& pad, Dialogs& dialogs,
     }
     taken = true;
     // Another run's journal goes only once this run's holds what it held.
-    if (own.Describe(pad) && journal.get() != &own) journal->Remove();
+    if (own.WriteAnew(pad) && journal.get() != &own) journal->Remove();
   }
   return keepOwn();
 }

@@ -59,7 +59,7 @@ int RunProgram(QApplication& app) {
   // nothing to save, and no window is made any more.
   auto endSession = [&] {
     if (window) {
-      window->SessionEnds();
+      window->DesktopSessionEnds();
     } else if (!endedEarly) {
       endedEarly = true;
       // Queued: showing the splash already handles events, before exec()

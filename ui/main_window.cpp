@@ -459,8 +459,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void MainWindow::SessionEnds() {
-  Run([this] { session_.SessionEnds(); }, Takes::kLong);
+void MainWindow::DesktopSessionEnds() {
+  Run([this] { session_.DesktopSessionEnds(); }, Takes::kLong);
   Q_EMIT programEnding();
 }
 

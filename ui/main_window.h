@@ -43,7 +43,7 @@ class MainWindow : public QMainWindow {
   // The desktop session ends (or the program was told to end): the
   // histories are saved as for a close through the frame, with no box, and
   // programEnding is raised.
-  void SessionEnds();
+  void DesktopSessionEnds();
 
  Q_SIGNALS:
   // RequestExit or the session's end decided to end the program now.

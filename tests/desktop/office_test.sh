@@ -143,7 +143,7 @@ mkdir "$desk_a/race"
 "$race_driver" "$desk_a/race" "$desk_b/race" 100 || fail "two copies ending at once lost a phrase or a whole file"
 end_part "two copies ending at the same moment, 100 times"
 
-# A lock file as save_lock.cpp writes it: $1 the file it locks, $2 the host,
+# A lock file as lock_file.cpp writes it: $1 the file it locks, $2 the host,
 # $3 the process.
 write_lock() {
   local folder name

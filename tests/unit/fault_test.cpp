@@ -18,14 +18,14 @@
 #include <thread>
 
 #include "core/slot_commands.h"
+#include "fakes/fake_desk.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_file_browser.h"
-#include "fakes/fake_lock_surroundings.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
 #include "files/history_file.h"
+#include "files/lock_file.h"
 #include "files/memo_file.h"
-#include "files/save_lock.h"
 #include "files/start_and_exit.h"
 #include "support/test_support.h"
 #include "support/test_support_posix.h"
@@ -461,7 +461,7 @@ TEST(Faults, TwoSavesOfOneFileAtOnceBothSucceed) {
 TEST(Faults, ExactlyOneOfTheCopiesRacingForAStaleLockTakesIt) {
   TempFolder dir;
   const std::string file = dir / "Mivona.dat";
-  const std::string lockPath = SaveLock::LockPathOf(file);
+  const std::string lockPath = LockFile::LockPathOf(file);
   constexpr int kCopies = 6;
   for (int round = 0; round < 300; ++round) {
     WriteBytes(lockPath, "user someone\nhost elsewhere\npid 1\ntime 2026-12-13T09:05:07Z\n");
@@ -480,7 +480,7 @@ TEST(Faults, ExactlyOneOfTheCopiesRacingForAStaleLockTakesIt) {
         ::close(done[1]);
         char byte;
         if (::read(go[0], &byte, 1) != 0) _exit(4);
-        SaveLock lock(file);
+        LockFile lock(file);
         byte = lock.TryAcquire() ? 'W' : 'L';
         if (::write(results[1], &byte, 1) != 1) _exit(5);
         // The lock is held until every copy has tried.
@@ -528,7 +528,7 @@ TEST(Faults, ATakeoverIsOneCopysEvenWhenEveryFileCallOfOneIsSlow) {
     TempFolder dir;
     ::chmod(dir.path().c_str(), 0777);
     const std::string file = dir / "Mivona.dat";
-    const std::string lockPath = SaveLock::LockPathOf(file);
+    const std::string lockPath = LockFile::LockPathOf(file);
     WriteBytes(lockPath, "user someone\nhost elsewhere\npid 1\ntime 2026-12-13T09:05:07Z\n");
     const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, lockPath.c_str(), old, 0), 0);
@@ -620,7 +620,7 @@ TEST(Faults, AnotherUsersStaleLockThatMayNotBeRemovedIsNamedInTheErrorBox) {
     TempFolder dir;
     ::chmod(dir.path().c_str(), sticky ? 01777 : 0777);
     for (const char* name : {"memo.txt", "Mivona.dat"}) {
-      const std::string lockPath = SaveLock::LockPathOf(dir / name);
+      const std::string lockPath = LockFile::LockPathOf(dir / name);
       WriteBytes(lockPath, "user tanaka\nhost DESK2\npid 77\ntime 2026-12-13T09:05:07Z\n");
       ASSERT_EQ(::chown(lockPath.c_str(), daemon, daemon), 0);
       const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
@@ -633,7 +633,7 @@ TEST(Faults, AnotherUsersStaleLockThatMayNotBeRemovedIsNamedInTheErrorBox) {
           pad.memo.Set(u"new");
           FakeDialogs answers(kYes);
           testing::FakeFileBrowser browser;
-          testing::FakeLockSurroundings desk;
+          testing::FakeDesk desk;
           SaveMemoFile(pad, answers, browser, desk);
           const std::vector<FakeDialogs::Shown>& shown = answers.shown;
           const testing::ScopedCurrentFolder inDir(dir.path());

@@ -20,14 +20,14 @@
 #include <random>
 #include <tuple>
 
+#include "fakes/fake_desk.h"
 #include "fakes/fake_dialogs.h"
-#include "fakes/fake_lock_surroundings.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
+#include "files/lock_file.h"
 #include "files/memo_file.h"
 #include "files/memo_path.h"
 #include "files/native_names.h"
-#include "files/save_lock.h"
 #include "files/utf8.h"
 #include "support/test_support.h"
 #include "support/test_support_posix.h"
@@ -116,7 +116,7 @@ TEST(Cp932, MatchesIconvOnRandomInput) {
   }
 }
 
-using testing::FakeLockSurroundings;
+using testing::FakeDesk;
 
 std::string LockText(const std::string& host, long pid) {
   return "user someone\nhost " + host + "\npid " + std::to_string(pid) + "\ntime 2026-12-13T09:05:07Z\n";
@@ -130,30 +130,30 @@ pid_t GonePid() {
   return pid;
 }
 
-TEST(SaveLock, TakenReleasedAndHeld) {
+TEST(LockFile, TakenReleasedAndHeld) {
   TempFolder dir;
   const std::string file = dir / "Mivona.dat";
-  EXPECT_EQ(SaveLock::LockPathOf(file), dir / ".Mivona.dat.mivona-lock");
-  FakeLockSurroundings here;
+  EXPECT_EQ(LockFile::LockPathOf(file), dir / ".Mivona.dat.mivona-lock");
+  FakeDesk here;
   {
-    SaveLock first(file, here);
+    LockFile first(file, here);
     ASSERT_TRUE(first.TryAcquire());
     const std::string owner = ReadBytes(first.LockPath());
     EXPECT_NE(owner.find("host desk1\n"), std::string::npos) << owner;
     EXPECT_NE(owner.find("pid " + std::to_string(getpid()) + "\n"), std::string::npos) << owner;
     // A copy on another machine sees it as held while it is fresh, and
     // gives up after five seconds of waiting.
-    FakeLockSurroundings there;
+    FakeDesk there;
     there.host = "desk2";
-    SaveLock second(file, there);
+    LockFile second(file, there);
     EXPECT_FALSE(second.Acquire());
     EXPECT_EQ(there.slept, std::chrono::milliseconds(5000));
     EXPECT_TRUE(std::filesystem::exists(first.LockPath()));
   }
-  EXPECT_FALSE(std::filesystem::exists(SaveLock::LockPathOf(file))) << "released, the lock file goes";
+  EXPECT_FALSE(std::filesystem::exists(LockFile::LockPathOf(file))) << "released, the lock file goes";
 }
 
-TEST(SaveLock, StaleLocksAreTakenOverAndFreshOnesWaitedFor) {
+TEST(LockFile, StaleLocksAreTakenOverAndFreshOnesWaitedFor) {
   struct Case {
     const char* name;
     std::string owner;         // the lock file's text
@@ -172,11 +172,11 @@ TEST(SaveLock, StaleLocksAreTakenOverAndFreshOnesWaitedFor) {
        }) {
     TempFolder dir;
     const std::string file = dir / "memo.txt";
-    WriteBytes(SaveLock::LockPathOf(file), c.owner);
+    WriteBytes(LockFile::LockPathOf(file), c.owner);
     const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - c.age.count(), 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, SaveLock::LockPathOf(file).c_str(), times, 0), 0);
-    FakeLockSurroundings here;
-    SaveLock lock(file, here);
+    ASSERT_EQ(::utimensat(AT_FDCWD, LockFile::LockPathOf(file).c_str(), times, 0), 0);
+    FakeDesk here;
+    LockFile lock(file, here);
     EXPECT_EQ(lock.TryAcquire(), c.taken) << c.name;
     const std::string now = ReadBytes(lock.LockPath());
     EXPECT_TRUE(c.taken ? now.find("host desk1") != std::string::npos : now == c.owner)
@@ -184,19 +184,19 @@ TEST(SaveLock, StaleLocksAreTakenOverAndFreshOnesWaitedFor) {
   }
 }
 
-TEST(SaveLock, ALinkOrAFolderOrAnotherUsersFreshLockIsHeldAndLeftAlone) {
+TEST(LockFile, ALinkOrAFolderOrAnotherUsersFreshLockIsHeldAndLeftAlone) {
   TempFolder dir;
   const std::string file = dir / "Mivona.dat";
-  const std::string lockPath = SaveLock::LockPathOf(file);
+  const std::string lockPath = LockFile::LockPathOf(file);
   // Links and folders are held however old, and however long they are
   // seen: nothing can tell whose they are.
-  FakeLockSurroundings stale;
+  FakeDesk stale;
   const auto heldAfterAMinute = [&] {
     const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
     ::utimensat(AT_FDCWD, lockPath.c_str(), old, AT_SYMLINK_NOFOLLOW);
-    EXPECT_FALSE(SaveLock(file, stale).TryAcquire());
+    EXPECT_FALSE(LockFile(file, stale).TryAcquire());
     stale.passed += std::chrono::minutes(1);
-    EXPECT_FALSE(SaveLock(file, stale).TryAcquire());
+    EXPECT_FALSE(LockFile(file, stale).TryAcquire());
   };
   WriteBytes(dir / "target", "kept");
   std::filesystem::create_symlink(dir / "target", lockPath);
@@ -211,8 +211,8 @@ TEST(SaveLock, ALinkOrAFolderOrAnotherUsersFreshLockIsHeldAndLeftAlone) {
 
   WriteBytes(lockPath, LockText("desk9", getpid()));
   ASSERT_EQ(::chown(lockPath.c_str(), 65534, 65534), 0);
-  FakeLockSurroundings fresh;
-  EXPECT_FALSE(SaveLock(file, fresh).TryAcquire());
+  FakeDesk fresh;
+  EXPECT_FALSE(LockFile(file, fresh).TryAcquire());
   struct stat st {};
   ASSERT_EQ(::lstat(lockPath.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 65534u);

@@ -11,18 +11,18 @@
 
 #include "core/composer.h"
 #include "core/slot_commands.h"
+#include "fakes/fake_desk.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_file_browser.h"
-#include "fakes/fake_lock_surroundings.h"
 #include "files/cp932.h"
 #include "files/cp932_system.h"
 #include "files/file_io.h"
 #include "files/file_system.h"
 #include "files/history_file.h"
+#include "files/lock_file.h"
 #include "files/memo_file.h"
 #include "files/memo_path.h"
 #include "files/native_names.h"
-#include "files/save_lock.h"
 #include "files/start_and_exit.h"
 #include "files/utf8.h"
 #include "support/test_support.h"
@@ -677,7 +677,7 @@ TEST_F(MemoFileCommands, AFileChangedByAnotherSinceItWasOpenedOrSavedAsksBeforeI
     const bool asked = std::find(dialogs.shown.begin(), dialogs.shown.end(), changed) != dialogs.shown.end();
     EXPECT_EQ(asked, c.asked) << c.name;
     EXPECT_EQ(ReadBytes(path), c.left) << c.name;
-    EXPECT_FALSE(std::filesystem::exists(SaveLock::LockPathOf(path))) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(LockFile::LockPathOf(path))) << c.name;
   }
 }
 
@@ -748,21 +748,21 @@ TEST_F(MemoFileCommands, ActivatingAFileOpensItOnlyWhenUnlocked) {
 void LeaveLockFile(
     const std::string& file, std::chrono::seconds age,
     const std::string& text = "user someone\nhost desk2\npid 4242\ntime 2026-12-13T09:05:07Z\n") {
-  const std::string lock = SaveLock::LockPathOf(file);
+  const std::string lock = LockFile::LockPathOf(file);
   WriteBytes(lock, text);
   const std::filesystem::path path = testing::FromPathText(lock);
   std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - age);
 }
 
 bool LockIsOurs(const std::string& file) {
-  return ReadBytes(SaveLock::LockPathOf(file)).find("host desk1\n") != std::string::npos;
+  return ReadBytes(LockFile::LockPathOf(file)).find("host desk1\n") != std::string::npos;
 }
 
 // A desk whose clock is off takes over another's lock file when, by the
 // file server's clock, it is older than 30 seconds, and never before: a
 // desk ahead never takes a live lock, a desk behind is not held up by a
 // dead one.
-TEST(SaveLock, StalenessGoesByTheFileServersClockNotTheDesks) {
+TEST(LockFile, StalenessGoesByTheFileServersClockNotTheDesks) {
   using namespace std::chrono_literals;
   struct Case {
     std::chrono::milliseconds deskAhead;
@@ -777,9 +777,9 @@ TEST(SaveLock, StalenessGoesByTheFileServersClockNotTheDesks) {
     TempFolder dir;
     const std::string file = dir / "memo.txt";
     LeaveLockFile(file, c.age);
-    testing::FakeLockSurroundings desk;
+    testing::FakeDesk desk;
     desk.deskAhead = c.deskAhead;
-    SaveLock lock(file, desk);
+    LockFile lock(file, desk);
     EXPECT_EQ(lock.Acquire(), c.taken) << name;
     EXPECT_EQ(LockIsOurs(file), c.taken) << name;
     EXPECT_EQ(desk.slept, c.taken ? 0ms : 5000ms) << name;
@@ -789,22 +789,22 @@ TEST(SaveLock, StalenessGoesByTheFileServersClockNotTheDesks) {
 // A lock file dated ahead of the file server's clock (a year on, here) is
 // held until this copy has seen it unchanged for 30 seconds on its own
 // clock; a change of its text or time starts the count again.
-TEST(SaveLock, ALockDatedAheadIsTakenOnceSeenUnchangedForTheStalePeriod) {
+TEST(LockFile, ALockDatedAheadIsTakenOnceSeenUnchangedForTheStalePeriod) {
   using namespace std::chrono_literals;
   TempFolder dir;
   const std::string file = dir / "Mivona.dat";
   LeaveLockFile(file, -24h * 365);
-  testing::FakeLockSurroundings desk;
-  EXPECT_FALSE(SaveLock(file, desk).Acquire());  // seen for 5 s
+  testing::FakeDesk desk;
+  EXPECT_FALSE(LockFile(file, desk).Acquire());  // seen for 5 s
   desk.passed += 20s;
-  EXPECT_FALSE(SaveLock(file, desk).TryAcquire()) << "taken after 25 s";
+  EXPECT_FALSE(LockFile(file, desk).TryAcquire()) << "taken after 25 s";
   LeaveLockFile(file, -24h * 366, "user someone\nhost desk2\npid 4242\ntime 2027-12-13T09:05:07Z\n");
   desk.passed += 6s;
-  EXPECT_FALSE(SaveLock(file, desk).TryAcquire()) << "a lock that changed was taken";
+  EXPECT_FALSE(LockFile(file, desk).TryAcquire()) << "a lock that changed was taken";
   desk.passed += 29s;
-  EXPECT_FALSE(SaveLock(file, desk).TryAcquire()) << "taken 29 s after it changed";
+  EXPECT_FALSE(LockFile(file, desk).TryAcquire()) << "taken 29 s after it changed";
   desk.passed += 2s;
-  SaveLock lock(file, desk);
+  LockFile lock(file, desk);
   EXPECT_TRUE(lock.TryAcquire()) << "still held 31 s after it changed";
   EXPECT_TRUE(LockIsOurs(file));
 }
@@ -813,7 +813,7 @@ TEST(SaveLock, ALockDatedAheadIsTakenOnceSeenUnchangedForTheStalePeriod) {
 // same id running another program now leaves the lock to be taken over. A
 // process of the other system on the machine (Linux's beside Wine's
 // Windows programs) is not judged by this system's process ids.
-TEST(SaveLock, AProcessIdNowAnotherProgramsHoldsNothing) {
+TEST(LockFile, AProcessIdNowAnotherProgramsHoldsNothing) {
   const std::string pid = std::to_string(ProcessId());
   const std::string start = ProcessStartOf(ProcessId());
   ASSERT_FALSE(start.empty());
@@ -832,13 +832,13 @@ TEST(SaveLock, AProcessIdNowAnotherProgramsHoldsNothing) {
     TempFolder dir;
     const std::string file = dir / "memo.txt";
     LeaveLockFile(file, std::chrono::seconds(0), "user someone\nhost desk1\npid " + c.pidAndStart + "\n");
-    testing::FakeLockSurroundings desk;
-    EXPECT_EQ(SaveLock(file, desk).TryAcquire(), c.taken) << c.name;
+    testing::FakeDesk desk;
+    EXPECT_EQ(LockFile(file, desk).TryAcquire(), c.taken) << c.name;
   }
   // Its own lock file names it so.
   TempFolder dir;
-  testing::FakeLockSurroundings desk;
-  SaveLock lock(dir / "memo.txt", desk);
+  testing::FakeDesk desk;
+  LockFile lock(dir / "memo.txt", desk);
   ASSERT_TRUE(lock.TryAcquire());
   EXPECT_NE(ReadBytes(lock.LockPath()).find("\npid " + pid + "\nstart " + start + "\n"), std::string::npos)
       << ReadBytes(lock.LockPath());
@@ -846,15 +846,15 @@ TEST(SaveLock, AProcessIdNowAnotherProgramsHoldsNothing) {
 
 // A copy that could make no lock file holds the file's own lock: a copy
 // that made its lock file waits for it too.
-TEST(SaveLock, TheFilesOwnLockOfACopyWithoutALockFileIsWaitedFor) {
+TEST(LockFile, TheFilesOwnLockOfACopyWithoutALockFileIsWaitedFor) {
   TempFolder dir;
   const std::string file = dir / "Mivona.dat";
   WriteBytes(file, "old");
   Fd other;
   ASSERT_EQ(OpenToLock(file, other), Outcome::kDone);
   ASSERT_EQ(LockExclusively(other), LockOutcome::kLocked);
-  testing::FakeLockSurroundings desk;
-  SaveLock lock(file, desk);
+  testing::FakeDesk desk;
+  LockFile lock(file, desk);
   EXPECT_FALSE(lock.Acquire());
   EXPECT_FALSE(std::filesystem::exists(testing::FromPathText(lock.LockPath()))) << "the lock file stayed";
   other.Close();
@@ -879,7 +879,7 @@ class AnotherDeskMeanwhile : public testing::FakeDialogs {
 // Every question is asked with no lock held, so another desk saves at once
 // meanwhile; under the lock, a file that changed while the question was
 // open is asked about again.
-TEST(SaveLock, AQuestionIsAnsweredWhileAnotherDeskSaves) {
+TEST(LockFile, AQuestionIsAnsweredWhileAnotherDeskSaves) {
   const std::u16string write = u"ファイルを書き込みますか？";
   const std::u16string changed =
       u"このファイルは開いた後で他の人またはプログラムによって変更されています。上書きしますか？";
@@ -914,7 +914,7 @@ TEST(SaveLock, AQuestionIsAnsweredWhileAnotherDeskSaves) {
              const int n = ++saves;
              other.memo.Set(u"other " + std::u16string(n, static_cast<char16_t>(u'0' + n)));
              testing::FakeDialogs answers(kYes);
-             testing::FakeLockSurroundings otherDesk;
+             testing::FakeDesk otherDesk;
              otherDesk.host = "desk2";
              SaveMemoFile(other, answers, browser, otherDesk);
              EXPECT_EQ(answers.shown.size(), 1u) << c.name << ": the other desk's save failed";

@@ -12,9 +12,9 @@
 
 #include "files/file_io.h"
 #include "files/file_system.h"
+#include "files/lock_file.h"
 #include "files/native_names.h"
 #include "files/recovery_journal.h"
-#include "files/save_lock.h"
 #include "support/test_support.h"
 
 namespace mivona {
@@ -181,7 +181,7 @@ TEST(ReadRegularFile, RefusesAFolderAndADevice) {
 }
 
 // A process that is running, this one, and one that has ended.
-TEST(SaveLock, AProcessIsGoneOnceItHasEnded) {
+TEST(LockFile, AProcessIsGoneOnceItHasEnded) {
   EXPECT_FALSE(ProcessIsGone(static_cast<long>(::GetCurrentProcessId())));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -196,9 +196,9 @@ TEST(SaveLock, AProcessIsGoneOnceItHasEnded) {
   EXPECT_TRUE(ProcessIsGone(pid));
 }
 
-TEST(SaveLock, TheLockFileNamesThisUserMachineAndProcess) {
+TEST(LockFile, TheLockFileNamesThisUserMachineAndProcess) {
   TempFolder dir;
-  SaveLock lock(dir / "Mivona.dat");
+  LockFile lock(dir / "Mivona.dat");
   ASSERT_TRUE(lock.TryAcquire());
   const std::string owner = ReadBytes(lock.LockPath());
   wchar_t machine[MAX_COMPUTERNAME_LENGTH + 1];
@@ -207,7 +207,7 @@ TEST(SaveLock, TheLockFileNamesThisUserMachineAndProcess) {
   EXPECT_NE(owner.find("host " + testing::PathText(std::filesystem::path(machine)) + "\n"), std::string::npos)
       << owner;
   EXPECT_NE(owner.find("pid " + std::to_string(::GetCurrentProcessId()) + "\n"), std::string::npos) << owner;
-  SaveLock second(dir / "Mivona.dat");
+  LockFile second(dir / "Mivona.dat");
   EXPECT_FALSE(second.TryAcquire());
   lock.Release();
   EXPECT_TRUE(second.TryAcquire());
@@ -223,12 +223,12 @@ TEST(RecoveryJournal, IsHiddenAndHeldByOneCopy) {
   EXPECT_TRUE(InfoOf(path).dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
   MemoPad pad;
   pad.memo.Set(u"折り返し");
-  ASSERT_TRUE(journal->Describe(pad));
+  ASSERT_TRUE(journal->WriteAnew(pad));
   EXPECT_TRUE(InfoOf(path).dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) << "written anew";
   EXPECT_EQ(ParseJournal(ReadBytes(path)).memo, u"折り返し");
   RecoveryJournal::Refusal refusal{};
   EXPECT_FALSE(RecoveryJournal::Open(path, {}, &refusal));
-  EXPECT_EQ(refusal, RecoveryJournal::Refusal::kHeldElsewhere);
+  EXPECT_EQ(refusal, RecoveryJournal::Refusal::kHeldByAnotherCopy);
   // Removed while it is held, it is gone once it is let go.
   journal->Remove();
   EXPECT_FALSE(std::filesystem::exists(FromPathText(path)));

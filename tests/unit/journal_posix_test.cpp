@@ -18,8 +18,8 @@
 #include "core/slot_commands.h"
 #include "fakes/fake_dialogs.h"
 #include "files/file_system.h"
+#include "files/lock_file.h"
 #include "files/recovery_journal.h"
-#include "files/save_lock.h"
 #include "files/start_and_exit.h"
 #include "support/test_support.h"
 #include "support/test_support_posix.h"
@@ -402,7 +402,7 @@ TEST_F(SeveralCopies, TwoUsersInASharedFolderEachKeepAJournal) {
   // The first user's journal as the earlier version left it, held by a copy
   // of the earlier version on another machine.
   LeaveEarlierJournal({u"前の版", {}});
-  WriteBytes(SaveLock::LockPathOf(EarlierJournal()),
+  WriteBytes(LockFile::LockPathOf(EarlierJournal()),
              "user root\nhost desk-b\npid 1\ntime 2026-12-13T09:05:07Z\n");
   const fs::path nobodys = states.path() / "nobody";
   fs::create_directory(nobodys);

@@ -14,8 +14,8 @@
 #include "fakes/fake_dialogs.h"
 #include "files/file_system.h"
 #include "files/history_file.h"
+#include "files/lock_file.h"
 #include "files/recovery_journal.h"
-#include "files/save_lock.h"
 #include "files/session.h"
 #include "files/start_and_exit.h"
 #include "support/test_support.h"
@@ -63,7 +63,7 @@ TEST(JournalFormat, ATornOrDamagedTailLeavesWhatCameBefore) {
   auto journal = RecoveryJournal::Open(dir / "j");
   ASSERT_TRUE(journal);
   MemoPad pad;
-  journal->Describe(pad);
+  journal->WriteAnew(pad);
   std::vector<std::pair<std::size_t, JournalState>> states{
       {ReadBytes(dir / "j").size(), testing::JournalExpected(pad)}};
   auto step = [&](const std::function<void()>& change) {
@@ -103,7 +103,7 @@ TEST(RecoveryJournal, EverySyncLeavesExactlyWhatIsUnsaved) {
   auto journal = RecoveryJournal::Open(dir / "j");
   ASSERT_TRUE(journal);
   MemoPad pad;
-  journal->Describe(pad);
+  journal->WriteAnew(pad);
   std::mt19937 rng(20261213);
   const std::vector<std::u16string> pieces{u"電話",      u"\r\n", u"x", u"", u"折り返しお願いします。",
                                            u"\U0001F600"};
@@ -156,7 +156,7 @@ TEST(RecoveryJournal, IsWrittenAnewOnceItsBytesPassFourTimesItsStates) {
   ASSERT_TRUE(journal);
   MemoPad pad;
   pad.memo.SetFromView(std::u16string(2000, u'b'));
-  ASSERT_TRUE(journal->Describe(pad));
+  ASSERT_TRUE(journal->WriteAnew(pad));
   const std::size_t stateBytes = FormatJournal(testing::JournalExpected(pad)).size();
   ASSERT_EQ(ReadBytes(dir / "j").size(), stateBytes);
   const std::size_t limit = 4 * stateBytes + 64 * 1024;
@@ -198,7 +198,7 @@ TEST(RecoveryJournal, KeepsRemovalsUntilUndone) {
   ASSERT_TRUE(journal);
   MemoPad pad;
   for (auto e : {u"田中", u"鈴木", u"佐藤"}) pad.slots[kWho].AddEntry(e);
-  journal->Describe(pad);
+  journal->WriteAnew(pad);
   auto kept = [&] { return ParseJournal(ReadBytes(dir / "j")); };
 
   RemoveFromHistory(pad, kWho, 1);
@@ -230,7 +230,7 @@ TEST(RecoveryJournal, AMessageAppendsLittleToALargeMemo) {
   ASSERT_TRUE(journal);
   MemoPad pad;
   pad.memo.Set(std::u16string(500000, u'字'));
-  journal->Describe(pad);
+  journal->WriteAnew(pad);
   const std::size_t before = ReadBytes(dir / "j").size();
   pad.slots[kWho].SetText(u"田中");
   FakeDialogs yes(kYes);
@@ -246,16 +246,16 @@ TEST(RecoveryJournal, OneProgramAtATimeHoldsIt) {
   ASSERT_TRUE(first);
   MemoPad pad;
   pad.memo.Set(u"first");
-  first->Describe(pad);
+  first->WriteAnew(pad);
   EXPECT_EQ(RecoveryJournal::Open(dir / "j"), nullptr);
   // Written anew, the journal stays locked under its name.
   pad.unwrittenPhrases.push_back({kTel, u"内線"});
-  first->Describe(pad);
+  first->WriteAnew(pad);
   EXPECT_EQ(RecoveryJournal::Open(dir / "j"), nullptr);
   first.reset();
   auto second = RecoveryJournal::Open(dir / "j");
   ASSERT_TRUE(second);
-  EXPECT_EQ(second->Left(), testing::JournalExpected(pad));
+  EXPECT_EQ(second->HeldWhenOpened(), testing::JournalExpected(pad));
 }
 
 // A box that the program's end closed is no answer: the journal stays as it
@@ -447,11 +447,11 @@ TEST_F(NextStart, EarlierJournalsAreOfferedOnceAndGoFromTheMemoFolder) {
   LeaveEarlierJournal({u"前の版のメモ", {{kWho, u"馬場"}, {kTel, u"内線", 0}}});
   LeaveEarlierJournal({u"前の版の二つ目", {}}, 2);
   const long gone = testing::EndedProcessId();
-  WriteBytes(SaveLock::LockPathOf(EarlierJournal(2)), "user " + UserName() + "\nhost " + MachineName() +
+  WriteBytes(LockFile::LockPathOf(EarlierJournal(2)), "user " + UserName() + "\nhost " + MachineName() +
                                                           "\npid " + std::to_string(gone) +
                                                           "\ntime 2026-12-13T09:05:07Z\n");
   LeaveEarlierJournal({u"机Bのメモ", {{kWho, u"机B"}}}, 3);
-  const std::string heldLock = SaveLock::LockPathOf(EarlierJournal(3));
+  const std::string heldLock = LockFile::LockPathOf(EarlierJournal(3));
   WriteBytes(heldLock, "user " + UserName() + "\nhost desk-b\npid 1\ntime 2026-12-13T09:05:07Z\n");
   const std::string heldBefore = ReadBytes(EarlierJournal(3));
 
@@ -469,7 +469,7 @@ TEST_F(NextStart, EarlierJournalsAreOfferedOnceAndGoFromTheMemoFolder) {
   EXPECT_EQ(JournalsBeside(place.first), std::vector<int>{1});
   for (const int number : {1, 2}) {
     EXPECT_FALSE(std::filesystem::exists(testing::FromPathText(EarlierJournal(number)))) << number;
-    EXPECT_FALSE(std::filesystem::exists(testing::FromPathText(SaveLock::LockPathOf(EarlierJournal(number)))))
+    EXPECT_FALSE(std::filesystem::exists(testing::FromPathText(LockFile::LockPathOf(EarlierJournal(number)))))
         << number;
   }
   EXPECT_EQ(ReadBytes(EarlierJournal(3)), heldBefore);

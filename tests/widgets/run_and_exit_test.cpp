@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, HistoriesThatCannotBeWrittenAreReportedAtTheFrameCloseBut
   EXPECT_EQ(who->currentText(), "typed") << "a failed save moved the field";
 
   QSignalSpy ending(window.get(), &MainWindow::programEnding);
-  window->SessionEnds();
+  window->DesktopSessionEnds();
   EXPECT_EQ(dialogs.shown.size(), 2u) << "a box at the session's end";
   EXPECT_EQ(ending.count(), 1);
 
@@ -90,7 +90,7 @@ TEST_F(MainWindowTest, TheSessionEndSavesTheHistoriesOnceAndClosesTheHelp) {
   dialogs.shown.clear();
   QSignalSpy ending(window.get(), &MainWindow::programEnding);
   const ino_t before = InodeOf(dir / "Mivona.dat");
-  window->SessionEnds();
+  window->DesktopSessionEnds();
   EXPECT_EQ(ending.count(), 1);
   EXPECT_NE(InodeOf(dir / "Mivona.dat"), before);
   EXPECT_EQ(testing::ReadBytes(dir / "Mivona.dat").substr(0, 5), "new\r\n");
@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, TheSessionEndSavesTheHistoriesOnceAndClosesTheHelp) {
                window->findChild<HelpWindow*>("Helper")->isVisible());
   const ino_t saved = InodeOf(dir / "Mivona.dat");
   window->close();
-  window->SessionEnds();
+  window->DesktopSessionEnds();
   EXPECT_EQ(InodeOf(dir / "Mivona.dat"), saved) << "saved a second time";
 }
 
