@@ -160,9 +160,11 @@ void HistoryLoadAndSave(const fs::path& dir) {
   std::vector<double> load, loadBase, save, saveBase;
   for (int run = 0; run < 5; ++run) {
     MemoPad pad;
-    load.push_back(TimeMs([&] { LoadPhraseHistory(pad, file.string()); }));
+    HistoryFile read{file.string()};
+    load.push_back(TimeMs([&] { LoadPhraseHistory(pad, read); }));
     loadBase.push_back(TimeProcessMs({"iconv", "-f", "CP932", "-t", "UTF-16LE", file.string()}, "/dev/null"));
-    save.push_back(TimeMs([&] { SavePhraseHistory(pad, (dir / "saved.dat").string()); }));
+    HistoryFile saved{(dir / "saved.dat").string()};
+    save.push_back(TimeMs([&] { SavePhraseHistory(pad, saved); }));
     saveBase.push_back(TimeProcessMs({"iconv", "-f", "UTF-16LE", "-t", "CP932", utf16.string()},
                                      (dir / "iconv.dat").string()));
   }
@@ -405,7 +407,8 @@ int main(int argc, char* argv[]) {
   if (wanted("add-message"))
     AddMessageCase(dir, [&] {
       mivona::MemoPad pad;
-      mivona::LoadPhraseHistory(pad, (dir / "history-100k.dat").string());
+      mivona::HistoryFile history{(dir / "history-100k.dat").string()};
+      mivona::LoadPhraseHistory(pad, history);
       mivona::PhraseLists lists;
       for (std::size_t s = 0; s < mivona::kSlotCount; ++s) lists[s] = pad.slots[s].Entries();
       return lists;

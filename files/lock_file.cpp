@@ -36,8 +36,8 @@ std::string LookOf(const FileInfo& file, const std::string& text) {
 // The text of a lock file, read through the name path; none when no
 // regular file opens under it. file is the file read.
 std::optional<std::string> ReadOwner(const std::string& path, FileInfo& file) {
-  Fd fd;
-  if (OpenForReading(path, fd) != Outcome::kDone) return std::nullopt;
+  FileHandle fd;
+  if (OpenForReading(path, Links::kNotFollowed, fd) != Outcome::kDone) return std::nullopt;
   const std::optional<FileInfo> read = InfoOf(fd);
   if (!read || !read->regular) return std::nullopt;
   file = *read;
@@ -191,19 +191,20 @@ bool LockFile::IsStale(const std::string& name, const FileInfo& file, const std:
 LockFile::Made LockFile::Make(const std::string& name, const std::string& owner) {
   Made made{Attempt::kNoLockHere, std::nullopt};
   if (std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path_)) {
-    const bool written = WriteAll(temp->fd, owner.data(), owner.size()) && MakeReadableByAll(temp->fd);
+    const bool written =
+        WriteAll(temp->file, owner.data(), owner.size()) && SetReaders(temp->file, Readers::kEveryone);
     // The server's time of that write, to judge other lock files by.
-    if (const std::optional<FileInfo> info = InfoOf(temp->fd); written && info)
+    if (const std::optional<FileInfo> info = InfoOf(temp->file); written && info)
       made.serverNowNs = info->modifiedNs;
     const Outcome linked = written ? MakeHardLink(temp->path, name) : Outcome::kFailed;
-    temp->fd.Close();
+    temp->file.Close();
     RemoveFile(temp->path);
     if (linked == Outcome::kDone || (written && linked == Outcome::kExists)) {
       made.attempt = linked == Outcome::kDone ? Attempt::kTaken : Attempt::kHeld;
       return made;
     }
   }
-  Fd fd;
+  FileHandle fd;
   if (const Outcome created = CreateNewFile(name, fd); created != Outcome::kDone) {
     // A server may refuse the loser of two creations at once with another
     // error than "exists" (SFTP has none): a lock file there now is held.
@@ -240,8 +241,8 @@ LockFile::Attempt LockFile::Once() {
   if (!seen->regular) return Attempt::kHeld;
   std::string text;
   {
-    Fd fd;
-    if (const Outcome opened = OpenForReading(lockPath_, fd); opened != Outcome::kDone)
+    FileHandle fd;
+    if (const Outcome opened = OpenForReading(lockPath_, Links::kNotFollowed, fd); opened != Outcome::kDone)
       return opened == Outcome::kMissing ? Attempt::kAgain : Attempt::kHeld;
     const std::optional<FileInfo> opened = InfoOf(fd);
     if (!opened || !SameFile(*opened, *seen)) return Attempt::kAgain;
@@ -290,15 +291,15 @@ LockFile::Attempt LockFile::TakeOver(const FileInfo& seen, const std::string& te
 // lock file, holds the file's own lock. A file that is not there, or that
 // takes no lock, is held by no one.
 LockFile::Attempt LockFile::OwnFileLockFree() {
-  Fd fd;
-  if (OpenToLock(path_, fd) != Outcome::kDone) return Attempt::kTaken;
+  FileHandle fd;
+  if (OpenForReading(path_, Links::kFollowed, fd) != Outcome::kDone) return Attempt::kTaken;
   return LockExclusively(fd) == LockOutcome::kHeld ? Attempt::kHeld : Attempt::kTaken;
 }
 
 // Where no lock file can be made: the file's own lock, held until Release.
 LockFile::Attempt LockFile::TakeFileLock() {
-  Fd fd;
-  if (OpenToLock(path_, fd) != Outcome::kDone) return Attempt::kNoLockAtAll;
+  FileHandle fd;
+  if (OpenForReading(path_, Links::kFollowed, fd) != Outcome::kDone) return Attempt::kNoLockAtAll;
   switch (LockExclusively(fd)) {
     case LockOutcome::kLocked:
       break;
@@ -309,7 +310,7 @@ LockFile::Attempt LockFile::TakeFileLock() {
   }
   // Another copy's write replaced the file while this one waited for it.
   const std::optional<FileInfo> locked = InfoOf(fd);
-  const FileStamp named = StampOf(path_);
+  const FileInfo named = StampOf(path_);
   if (!locked || !named.exists || named.device != locked->device || named.inode != locked->inode)
     return Attempt::kAgain;
   // A copy that made its lock file meanwhile goes first: it waits for this

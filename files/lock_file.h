@@ -140,7 +140,7 @@ class LockFile {
   // time.
   std::optional<std::string> madeOwner_;
   // The file's own lock, where no lock file could be made.
-  Fd fileLock_;
+  FileHandle fileLock_;
   std::optional<LockHolder> holder_;
 };
 

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/memo_pad.h"
 #include "files/file_handle.h"
+#include "files/journal_format.h"
 
 namespace mivona {
 
@@ -48,30 +46,6 @@ inline constexpr int kMostJournals = 99;
 std::string JournalName(const std::string& first, int number);
 // The numbers of the journals that are there beside first, in order.
 std::vector<int> JournalsBeside(const std::string& first);
-
-// What a journal holds.
-struct JournalState {
-  std::optional<std::u16string> memo;  // nothing: the memo has nothing unsaved
-
-  // The changes of the histories, removals among them, in order.
-  std::vector<RecordedPhrase> phrases;
-  // The whole path of the memo folder it is for; empty in the journals of
-  // the earlier version, which lay in that folder.
-  std::string folder = {};
-  bool operator==(const JournalState&) const = default;
-};
-
-// The file: a header line, then records, each with its length and a CRC-32
-// of its contents, so that a record torn by a crash is found; the records
-// before it stand. Texts are kept as UTF-16 code units, exactly.
-JournalState ParseJournal(std::string_view bytes);
-// The same, reading a journal of size bytes record by record through
-// readAt (n bytes at an offset; false when they could not all be read), so
-// that only records that make sense are ever held.
-using ReadAt = std::function<bool(std::uint64_t at, std::size_t n, char* into)>;
-JournalState ParseJournal(std::uint64_t size, const ReadAt& readAt);
-// The records that make a journal hold state, header included.
-std::string FormatJournal(const JournalState& state);
 
 class RecoveryJournal {
  public:
@@ -126,22 +100,22 @@ class RecoveryJournal {
   void Remove();
 
  private:
-  RecoveryJournal(std::string path, std::string folder, Fd fd, JournalState held);
+  RecoveryJournal(std::string path, std::string folder, FileHandle file, JournalState held);
   bool Append(const std::string& records);
   bool Rewrite(JournalState state);
 
   std::string path_;
   std::string folder_;
-  Fd fd_;
+  FileHandle file_;
   JournalState heldWhenOpened_;
   // The journal's own view of what it holds, to write only the changes.
   std::optional<std::u16string> memo_;
-  std::size_t phrasesHeld_ = 0;  // how many of pad.unwrittenPhrases are in
-  std::size_t phraseBytes_ = 0;  // their records' bytes
-  std::size_t historiesWritten_ = 0;
-  std::size_t removalsUndone_ = 0;
-  std::size_t size_ = 0;  // the file's bytes
-  bool broken_ = false;   // a write failed part-way: the next sync rewrites it whole
+  MemoText::Mark memoMark_;         // the pad's memo as last taken
+  std::size_t phrasesHeld_ = 0;     // how many of pad.unwrittenPhrases are in
+  std::size_t phraseRewrites_ = 0;  // their Rewrites() as last taken
+  std::size_t phraseBytes_ = 0;     // their records' bytes
+  std::size_t size_ = 0;            // the file's bytes
+  bool broken_ = false;             // a write failed part-way: the next sync rewrites it whole
 };
 
 // Moves the journals that the earlier version left in place's memo folder

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   LockFile lock(argv[1]);
   if (!lock.Acquire()) return 1;
   const std::string holder = std::string(argv[1]) + ".holder";
-  Fd fd;
+  FileHandle fd;
   if (CreateNewFile(holder, fd) != Outcome::kDone) {
     std::fprintf(stderr, "lock_taker %ld: another copy holds the lock too\n", ProcessId());
     return 2;

@@ -22,9 +22,11 @@
 
 #include "core/composer.h"
 #include "core/memo_pad.h"
+#include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
+#include "fakes/fake_file_browser.h"
 #include "files/history_file.h"
-#include "files/start_and_exit.h"
+#include "files/session.h"
 #include "files/utf8.h"
 #include "support/test_support.h"
 
@@ -54,12 +56,15 @@ std::u16string Phrase(const char16_t* start, char copy, int round) {
   MemoPad pad;
   testing::FakeDialogs dialogs;
   dialogs.recordShown = false;
-  if (LoadPhraseHistory(pad) != HistoryLoad::kLoaded) _exit(4);
+  testing::FakeFileBrowser browser;
+  testing::FixedClock clock;
+  Session run(pad, dialogs, "");
+  if (run.Start(browser, clock) != HistoryLoad::kLoaded) _exit(4);
   for (const auto& [slot, start] : kFilled) pad.slot(slot).SetText(Phrase(start, copy, round));
   AddMessage(pad, dialogs);
   char byte;
   if (::read(go, &byte, 1) != 0) _exit(5);
-  _exit(RequestExit(pad, dialogs, nullptr, [] {}) ? 0 : 1);
+  _exit(run.RequestExit() == Session::Exit::kEnding ? 0 : 1);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@
 #include "files/history_file.h"
 #include "files/lock_file.h"
 #include "files/memo_file.h"
-#include "files/start_and_exit.h"
+#include "files/session.h"
 #include "support/test_support.h"
 #include "support/test_support_posix.h"
 
@@ -51,8 +51,15 @@ std::vector<FakeDialogs::Shown> SaveMemoThroughTheCommand(const std::string& pat
   pad.memo.Set(memo);
   FakeDialogs dialogs(kYes);
   testing::FakeFileBrowser browser;
-  SaveMemoFile(pad, dialogs, browser);
+  MemoStamps stamps;
+  SaveMemoFile(pad, dialogs, browser, stamps);
   return dialogs.shown;
+}
+
+// The histories saved by a run that never read the file.
+bool SaveHistoriesTo(MemoPad& pad, const std::string& path) {
+  HistoryFile history{path};
+  return SavePhraseHistory(pad, history);
 }
 
 std::size_t FilesIn(const fs::path& dir) {
@@ -89,7 +96,7 @@ void ExpectSavesFailCleanly(const fs::path& dir) {
   EXPECT_EQ(ReadBytes((dir / "memo.txt").string()), "old memo");
 
   MemoPad histories = PadWithHistory(5000, u"新");
-  EXPECT_FALSE(SavePhraseHistory(histories, (dir / "Mivona.dat").string()));
+  EXPECT_FALSE(SaveHistoriesTo(histories, (dir / "Mivona.dat").string()));
   EXPECT_EQ(ReadBytes((dir / "Mivona.dat").string()), "old history");
   EXPECT_EQ(FilesIn(dir), before) << "a temporary file was left behind";
 }
@@ -127,7 +134,7 @@ TEST(Faults, FolderWithoutWritePermission) {
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(shown[1].title, u"書き込みエラー");
         MemoPad histories = PadWithHistory(10, u"新");
-        EXPECT_FALSE(SavePhraseHistory(histories, dir / "Mivona.dat"));
+        EXPECT_FALSE(SaveHistoriesTo(histories, dir / "Mivona.dat"));
       },
       true);
   EXPECT_EQ(ReadBytes(dir / "memo.txt"), "old memo");
@@ -190,7 +197,7 @@ TEST(Faults, AReplacementTakesTheOldFilesOwnerAndGroup) {
   ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
   ::chmod(path.c_str(), 0600);
   MemoPad pad = PadWithHistory(3, u"新");
-  ASSERT_TRUE(SavePhraseHistory(pad, path));
+  ASSERT_TRUE(SaveHistoriesTo(pad, path));
   struct stat after {};
   ::stat(path.c_str(), &after);
   EXPECT_EQ(after.st_uid, nobody->pw_uid);
@@ -208,11 +215,11 @@ TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
   const std::string secondBytes = FormatPhraseHistory(second);
   // Kills land anywhere within about four saves, however fast this build
   // and this machine are: a save is timed here first, warm.
-  ASSERT_TRUE(SavePhraseHistory(first, path));
+  ASSERT_TRUE(SaveHistoriesTo(first, path));
   std::vector<long long> saves;
   for (int i = 0; i < 3; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(SavePhraseHistory(first, path));
+    ASSERT_TRUE(SaveHistoriesTo(first, path));
     saves.push_back(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
             .count());
@@ -233,7 +240,7 @@ TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      for (int i = 0;; ++i) SavePhraseHistory(i % 2 ? first : second, path);
+      for (int i = 0;; ++i) SaveHistoriesTo(i % 2 ? first : second, path);
     }
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % killWindow));
     ::kill(pid, SIGKILL);
@@ -244,7 +251,7 @@ TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
   }
   // A killed save leaves its temporary file, which never takes the file's
   // name; the next save removes it.
-  ASSERT_TRUE(SavePhraseHistory(first, path));
+  ASSERT_TRUE(SaveHistoriesTo(first, path));
   EXPECT_EQ(FilesIn(dir.path()), 1u);
   std::printf("after %d kills: %d times the one file, %d times the other\n", kKills, sawFirst, sawSecond);
   EXPECT_GT(sawFirst, 0);
@@ -404,7 +411,7 @@ TEST(Faults, AFileTheUserCannotWriteIsNotReplaced) {
             EXPECT_EQ(shown[1],
                       (FakeDialogs::Shown{u"ファイルを書き込めませんでした。", 16, u"書き込みエラー"}));
           }
-          EXPECT_EQ(SavePhraseHistory(histories, dir / "Mivona.dat"), c.saved) << c.name;
+          EXPECT_EQ(SaveHistoriesTo(histories, dir / "Mivona.dat"), c.saved) << c.name;
         },
         c.asNobody);
     EXPECT_EQ(ReadBytes(dir / "memo.txt"), c.saved ? "new\r\n" : "old") << c.name;
@@ -584,14 +591,15 @@ TEST(Faults, WithoutALockFileTwoUsersEndingAtOnceKeepEveryPhrase) {
         ::close(go[1]);
         if (root && (setgid(users[copy]) != 0 || setuid(users[copy]) != 0)) _exit(3);
         MemoPad pad;
-        if (LoadPhraseHistory(pad, file) != HistoryLoad::kLoaded) _exit(4);
+        HistoryFile history{file};
+        if (LoadPhraseHistory(pad, history) != HistoryLoad::kLoaded) _exit(4);
         const std::u16string phrase = (copy ? u"B" : u"A") + U16(std::to_string(round));
         pad.slot(kWho).SetText(phrase);
         RecordInHistory(pad.slot(kWho), pad.historyKeeps);
-        pad.unwrittenPhrases.push_back({kWho, phrase});
+        pad.unwrittenPhrases.Add({kWho, phrase});
         char byte;
         if (::read(go[0], &byte, 1) != 0) _exit(5);
-        _exit(SavePhraseHistory(pad, file) ? 0 : 1);
+        _exit(SavePhraseHistory(pad, history) ? 0 : 1);
       }
     }
     ::close(go[0]);
@@ -634,12 +642,14 @@ TEST(Faults, AnotherUsersStaleLockThatMayNotBeRemovedIsNamedInTheErrorBox) {
           FakeDialogs answers(kYes);
           testing::FakeFileBrowser browser;
           testing::FakeDesk desk;
-          SaveMemoFile(pad, answers, browser, desk);
+          MemoStamps stamps;
+          SaveMemoFile(pad, answers, browser, stamps, desk);
           const std::vector<FakeDialogs::Shown>& shown = answers.shown;
           const testing::ScopedCurrentFolder inDir(dir.path());
           MemoPad histories = PadWithHistory(3, u"新");
           FakeDialogs dialogs(kYes);
-          const bool ended = RequestExit(histories, dialogs, nullptr, [] {});
+          Session run(histories, dialogs, "");
+          const bool ended = run.RequestExit() == Session::Exit::kEnding;
           if (!sticky) {
             EXPECT_EQ(shown.size(), 1u);
             EXPECT_TRUE(ended);
@@ -736,7 +746,7 @@ TEST(Faults, LinksOfOtherUsersInAStickyFolderAreNotFollowed) {
             ASSERT_EQ(shown.size(), 2u) << c.name;
             EXPECT_EQ(shown[1].text, u"ファイルを書き込めませんでした。") << c.name;
           }
-          EXPECT_EQ(SavePhraseHistory(histories, (shared / "Mivona.dat").string()), c.followed) << c.name;
+          EXPECT_EQ(SaveHistoriesTo(histories, (shared / "Mivona.dat").string()), c.followed) << c.name;
         },
         true);
     EXPECT_EQ(ReadBytes((shared / "victim/secret.txt").string()), c.followed ? "new\r\n" : "secret")
@@ -788,7 +798,8 @@ TEST(Faults, MemoPathsThatAreNoFileToReadFailAtOnce) {
           pad.memo.Set(u"unsaved\r\n");
           pad.SetFilePathText(U16(path));
           FakeDialogs dialogs(kYes);
-          OpenMemoFile(pad, dialogs);
+          MemoStamps stamps;
+          OpenMemoFile(pad, dialogs, stamps);
           EXPECT_EQ(pad.memo.Text(), u"unsaved\r\n") << path;
           ASSERT_EQ(dialogs.shown.size(), 2u) << path;
           EXPECT_EQ(dialogs.shown[1].title, u"読み込みエラー") << path;
@@ -814,14 +825,16 @@ TEST(Faults, HostileFilesReadWithoutACrash) {
                         Case{"separators", separators + "x", 0, 100001}, Case{"long-line", longLine, 1, 1}}) {
     WriteBytes(dir / "file", c.bytes);
     MemoPad pad;
-    ASSERT_EQ(LoadPhraseHistory(pad, dir / "file"), HistoryLoad::kLoaded) << c.name;
+    HistoryFile history{dir / "file"};
+    ASSERT_EQ(LoadPhraseHistory(pad, history), HistoryLoad::kLoaded) << c.name;
     std::size_t entries = 0;
     for (const auto& slot : pad.slots) entries += slot.EntryCount();
     EXPECT_EQ(entries, c.historyEntries) << c.name;
 
     pad.SetFilePathText(U16(dir / "file"));
     FakeDialogs dialogs(kYes);
-    OpenMemoFile(pad, dialogs);
+    MemoStamps stamps;
+    OpenMemoFile(pad, dialogs, stamps);
     EXPECT_EQ(dialogs.shown.size(), 1u) << c.name;
     std::size_t lines = 0;
     for (std::size_t i = 0; i + 1 < pad.memo.Text().size(); ++i) lines += pad.memo.Text()[i] == u'\r';

@@ -353,7 +353,7 @@ TEST(SaveFile, ALongNameTakesATemporaryNameThatFits) {
     EXPECT_TRUE(DecodeUtf8(tempName).has_value()) << "a character cut: " << tempName;
     EXPECT_EQ(tempName.front(), '.');
     EXPECT_NE(tempName.find(".mivona-"), std::string::npos) << tempName;
-    temp->fd.Close();  // as a killed save leaves it
+    temp->file.Close();  // as a killed save leaves it
 
     // A name that differs only where the temporary name is cut keeps its
     // own leftovers.
@@ -364,7 +364,7 @@ TEST(SaveFile, ALongNameTakesATemporaryNameThatFits) {
       sibling[i] = name[middle] == 'x' ? 'y' : 'x';
     std::optional<TemporaryFile> siblingTemp = MakeTemporaryFileBeside(dir / sibling);
     ASSERT_TRUE(siblingTemp.has_value());
-    siblingTemp->fd.Close();
+    siblingTemp->file.Close();
     const std::string siblingTempName = std::filesystem::path(siblingTemp->path).filename();
 
     ASSERT_TRUE(SaveFile(path, "second"));
@@ -590,7 +590,8 @@ TEST(OpenMemoFile, AFifoOrADeviceIsNotRead) {
     pad.memo.Set(u"unsaved\r\n");
     pad.SetFilePathText(std::u16string(path.begin(), path.end()));
     pad.memoPath = pad.FilePathText();
-    OpenMemoFile(pad, dialogs);
+    MemoStamps stamps;
+    OpenMemoFile(pad, dialogs, stamps);
     EXPECT_EQ(pad.memo.Text(), u"unsaved\r\n") << path;
     ASSERT_EQ(dialogs.shown.size(), 2u) << path;
     EXPECT_EQ(dialogs.shown[1],

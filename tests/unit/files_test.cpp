@@ -11,6 +11,7 @@
 
 #include "core/composer.h"
 #include "core/slot_commands.h"
+#include "fakes/fake_clock.h"
 #include "fakes/fake_desk.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_file_browser.h"
@@ -21,9 +22,10 @@
 #include "files/history_file.h"
 #include "files/lock_file.h"
 #include "files/memo_file.h"
+#include "files/memo_format.h"
 #include "files/memo_path.h"
 #include "files/native_names.h"
-#include "files/start_and_exit.h"
+#include "files/session.h"
 #include "files/utf8.h"
 #include "support/test_support.h"
 
@@ -178,7 +180,8 @@ TEST_P(ParseHistory, Lists) {
   WriteBytes(dir / "Mivona.dat", bytes);
   MemoPad pad;
   pad.slots[kWho].AddEntry(u"前から");
-  ASSERT_EQ(LoadPhraseHistory(pad, dir / "Mivona.dat"), HistoryLoad::kLoaded);
+  HistoryFile history{dir / "Mivona.dat"};
+  ASSERT_EQ(LoadPhraseHistory(pad, history), HistoryLoad::kLoaded);
   Lists expected = GetParam().expected;
   expected[kWho].insert(expected[kWho].begin(), u"前から");
   for (std::size_t s = 0; s < kSlotCount; ++s) EXPECT_EQ(pad.slots[s].Entries(), expected[s]) << "slot " << s;
@@ -224,7 +227,8 @@ Lists ListsOf(const MemoPad& pad) {
 TEST(HistoryFile, SavesTheExactBytes) {
   TempFolder dir;
   MemoPad pad = PadWith({{{u"田中", u"鈴木"}, {}, {u"見積"}}});
-  ASSERT_TRUE(SavePhraseHistory(pad, dir / "Mivona.dat"));
+  HistoryFile history{dir / "Mivona.dat"};
+  ASSERT_TRUE(SavePhraseHistory(pad, history));
   EXPECT_EQ(ReadBytes(dir / "Mivona.dat"),
             "\x93\x63\x92\x86\r\n\x97\xE9\x96\xD8\r\n,\r\n,\r\n\x8C\xA9\x90\xCF\r\n,\r\n,\r\n,\r\n,\r\n");
   // Writing walks the lists by selection, so each slot ends on its last entry.
@@ -243,10 +247,11 @@ TEST(HistoryFile, SaveThenLoadGivesBackTheLists) {
                      {},
                      {u"内線12", u"03-1234-5678"}}};
   MemoPad saved = PadWith(lists);
-  ASSERT_TRUE(SavePhraseHistory(saved, dir / "Mivona.dat"));
+  HistoryFile history{dir / "Mivona.dat"};
+  ASSERT_TRUE(SavePhraseHistory(saved, history));
   MemoPad loaded;
   loaded.slots[kWho].SetText(u"typed");
-  ASSERT_EQ(LoadPhraseHistory(loaded, dir / "Mivona.dat"), HistoryLoad::kLoaded);
+  ASSERT_EQ(LoadPhraseHistory(loaded, history), HistoryLoad::kLoaded);
   EXPECT_EQ(ListsOf(loaded), lists);
   EXPECT_EQ(loaded.slots[kWho].Text(), u"typed");
 }
@@ -255,11 +260,12 @@ TEST(HistoryFile, AnEntryThatIsACommaStaysInTheListButNotInTheFile) {
   TempFolder dir;
   const Lists lists{{{u"a", u",", u"b"}, {u"c"}, {}, {}, {}, {}, {u","}}};
   MemoPad saved = PadWith(lists);
-  ASSERT_TRUE(SavePhraseHistory(saved, dir / "Mivona.dat"));
+  HistoryFile history{dir / "Mivona.dat"};
+  ASSERT_TRUE(SavePhraseHistory(saved, history));
   EXPECT_EQ(ListsOf(saved), lists);
   EXPECT_EQ(ReadBytes(dir / "Mivona.dat"), "a\r\nb\r\n,\r\nc\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
   MemoPad loaded;
-  LoadPhraseHistory(loaded, dir / "Mivona.dat");
+  LoadPhraseHistory(loaded, history);
   EXPECT_EQ(ListsOf(loaded), (Lists{{{u"a", u"b"}, {u"c"}}}));
 }
 
@@ -268,7 +274,8 @@ TEST(HistoryFile, AFailedSaveLeavesTheFieldsAsTyped) {
   MemoPad pad = PadWith({{{u"田中", u"鈴木"}}});
   pad.slots[kWho].SetText(u"typed");
   std::filesystem::create_directory(dir / "Mivona.dat");
-  EXPECT_FALSE(SavePhraseHistory(pad, dir / "Mivona.dat"));
+  HistoryFile history{dir / "Mivona.dat"};
+  EXPECT_FALSE(SavePhraseHistory(pad, history));
   EXPECT_EQ(pad.slots[kWho].Text(), u"typed");
   EXPECT_FALSE(pad.slots[kWho].Selection().has_value());
 }
@@ -277,16 +284,21 @@ TEST(HistoryFile, ReadsInvalidBytesAsReplacementCharacters) {
   TempFolder dir;
   WriteBytes(dir / "Mivona.dat", "ok\r\n\x81\xFF\r\n,\r\n\x93\x63\x92\x86");
   MemoPad pad;
-  ASSERT_EQ(LoadPhraseHistory(pad, dir / "Mivona.dat"), HistoryLoad::kLoaded);
+  HistoryFile history{dir / "Mivona.dat"};
+  ASSERT_EQ(LoadPhraseHistory(pad, history), HistoryLoad::kLoaded);
   EXPECT_EQ(ListsOf(pad), (Lists{{{u"ok", u"\uFFFD\uFFFD"}, {u"田中"}}}));
 }
 
 TEST(HistoryFile, MissingAndUnreadableFilesGiveEmptyLists) {
   TempFolder dir;
   MemoPad pad;
-  EXPECT_EQ(LoadPhraseHistory(pad, dir / "Mivona.dat"), HistoryLoad::kMissing);
+  HistoryFile missing{dir / "Mivona.dat"};
+  EXPECT_EQ(LoadPhraseHistory(pad, missing), HistoryLoad::kMissing);
+  EXPECT_FALSE(missing.unreadable);
   std::filesystem::create_directory(dir / "folder.dat");
-  EXPECT_EQ(LoadPhraseHistory(pad, dir / "folder.dat"), HistoryLoad::kUnreadable);
+  HistoryFile folder{dir / "folder.dat"};
+  EXPECT_EQ(LoadPhraseHistory(pad, folder), HistoryLoad::kUnreadable);
+  EXPECT_TRUE(folder.unreadable);
   EXPECT_EQ(ListsOf(pad), Lists{});
 }
 
@@ -295,10 +307,12 @@ TEST(HistoryFile, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
   MemoPad pad = PadWith({{{u"new"}}});
   // The target is a folder: the rename cannot replace it.
   std::filesystem::create_directory(dir / "Mivona.dat");
-  EXPECT_FALSE(SavePhraseHistory(pad, dir / "Mivona.dat"));
+  HistoryFile folder{dir / "Mivona.dat"};
+  EXPECT_FALSE(SavePhraseHistory(pad, folder));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "Mivona.dat"));
   // The folder does not exist: no temporary file can be made.
-  EXPECT_FALSE(SavePhraseHistory(pad, dir / "missing/Mivona.dat"));
+  HistoryFile missing{dir / "missing/Mivona.dat"};
+  EXPECT_FALSE(SavePhraseHistory(pad, missing));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
@@ -307,7 +321,7 @@ TEST(HistoryFile, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
 void Record(MemoPad& pad, Slot slot, const std::u16string& phrase) {
   pad.slot(slot).SetText(phrase);
   RecordInHistory(pad.slot(slot), pad.historyKeeps);
-  pad.unwrittenPhrases.push_back({slot, phrase});
+  pad.unwrittenPhrases.Add({slot, phrase});
 }
 
 // "Mivona.dat" is code page 932. A phrase with characters it cannot hold
@@ -329,7 +343,8 @@ TEST(HistoryCharacters, APhraseIsInTheFileOnceAsTheFileKeepsIt) {
     const testing::ScopedCurrentFolder inDir(dir.path());
     for (int run = 1; run <= 3; ++run) {
       MemoPad pad;
-      ASSERT_NE(LoadPhraseHistory(pad), HistoryLoad::kUnreadable);
+      HistoryFile history;
+      ASSERT_NE(LoadPhraseHistory(pad, history), HistoryLoad::kUnreadable);
       pad.slot(kWho).SetText(c.phrase);
       testing::FakeDialogs dialogs;
       AddMessage(pad, dialogs);
@@ -343,7 +358,7 @@ TEST(HistoryCharacters, APhraseIsInTheFileOnceAsTheFileKeepsIt) {
       } else {
         EXPECT_TRUE(told.empty()) << run;
       }
-      ASSERT_TRUE(SavePhraseHistory(pad));
+      ASSERT_TRUE(SavePhraseHistory(pad, history));
       EXPECT_EQ(ParsePhraseHistory(ReadBytes(kHistoryFileName))[kWho], std::vector<std::u16string>{c.kept})
           << run;
     }
@@ -365,9 +380,10 @@ void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
 std::function<void(const std::string&)> OtherCopyRecords(std::vector<RecordedPhrase> phrases) {
   return [phrases](const std::string& path) {
     MemoPad other;
-    ASSERT_EQ(LoadPhraseHistory(other, path), HistoryLoad::kLoaded);
+    HistoryFile history{path};
+    ASSERT_EQ(LoadPhraseHistory(other, history), HistoryLoad::kLoaded);
     for (const RecordedPhrase& p : phrases) Record(other, p.slot, p.text);
-    ASSERT_TRUE(SavePhraseHistory(other, path));
+    ASSERT_TRUE(SavePhraseHistory(other, history));
   };
 }
 
@@ -382,9 +398,23 @@ TEST_P(HistoryMerge, TheExitRecordsThisRunsPhrasesOntoWhatTheFileHolds) {
   const std::string start =
       "\x93\x63\x92\x86\r\n\x97\xE9\x96\xD8\r\n,\r\n,\r\n\x8C\xA9\x90\xCF\r\n,\r\n,\r\n,\r\n,\r\n";
   WriteBytes("Mivona.dat", start);
+  // A file that could not be read at the start: a folder under its name,
+  // gone again before the other copy writes the file.
+  if (c.unreadableAtStart) {
+    std::filesystem::rename("Mivona.dat", "aside");
+    std::filesystem::create_directory("Mivona.dat");
+  }
   MemoPad pad;
-  ASSERT_EQ(LoadPhraseHistory(pad), HistoryLoad::kLoaded);
-  pad.keepHistoryFile = c.unreadableAtStart;
+  testing::FakeDialogs dialogs;
+  testing::FakeFileBrowser browser;
+  testing::FixedClock clock;
+  Session session(pad, dialogs, "");
+  ASSERT_EQ(session.Start(browser, clock),
+            c.unreadableAtStart ? HistoryLoad::kUnreadable : HistoryLoad::kLoaded);
+  if (c.unreadableAtStart) {
+    std::filesystem::remove("Mivona.dat");
+    std::filesystem::rename("aside", "Mivona.dat");
+  }
   Record(pad, kWho, u"佐藤");
   Record(pad, kWho, u"鈴木");
   Record(pad, kWhat, u"電話あり");
@@ -393,7 +423,7 @@ TEST_P(HistoryMerge, TheExitRecordsThisRunsPhrasesOntoWhatTheFileHolds) {
   if (c.otherCopy) c.otherCopy("Mivona.dat");
   const std::string before = ReadBytes("Mivona.dat");
 
-  EndSession(pad, nullptr, [] {});
+  session.DesktopSessionEnds();
   if (c.unreadableAtStart) {
     EXPECT_EQ(ReadBytes("Mivona.dat"), before);
     return;
@@ -403,7 +433,7 @@ TEST_P(HistoryMerge, TheExitRecordsThisRunsPhrasesOntoWhatTheFileHolds) {
   }
   EXPECT_EQ(ParsePhraseHistory(ReadBytes("Mivona.dat")), c.expected);
   EXPECT_EQ(ListsOf(pad), shown) << "the lists on screen changed";
-  EXPECT_TRUE(pad.unwrittenPhrases.empty());
+  EXPECT_TRUE(pad.unwrittenPhrases.List().empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "a lock file stayed";
 }
 
@@ -441,10 +471,14 @@ TEST(HistoryMerge, AnEntryThisRunRemovedStaysRemoved) {
   const testing::ScopedCurrentFolder inDir(dir.path());
   WriteBytes("Mivona.dat", "\x93\x63\x92\x86\r\n\x97\xE9\x96\xD8\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
   MemoPad pad;
-  ASSERT_EQ(LoadPhraseHistory(pad), HistoryLoad::kLoaded);
+  testing::FakeDialogs dialogs;
+  testing::FakeFileBrowser browser;
+  testing::FixedClock clock;
+  Session session(pad, dialogs, "");
+  ASSERT_EQ(session.Start(browser, clock), HistoryLoad::kLoaded);
   ASSERT_TRUE(RemoveFromHistory(pad, kWho, 1));  // 鈴木
   OtherCopyRecords({{kWho, u"山本"}})("Mivona.dat");
-  EndSession(pad, nullptr, [] {});
+  session.DesktopSessionEnds();
   EXPECT_EQ(ParsePhraseHistory(ReadBytes("Mivona.dat")), (Lists{{{u"山本", u"田中"}}}));
 }
 
@@ -562,6 +596,7 @@ TEST(MemoFile, LinesEachGetALineEnd) {
 class MemoFileCommands : public ::testing::Test {
  protected:
   MemoPad pad;
+  MemoStamps stamps;
   FakeFileBrowser browser;
   testing::FakeDialogs dialogs{kYes};
   TempFolder dir;
@@ -571,10 +606,10 @@ class MemoFileCommands : public ::testing::Test {
 TEST_F(MemoFileCommands, SaveThenOpenGrowsByOneLineEnd) {
   Target(dir / "memo.txt");
   pad.memo.Set(u"田中から\r\n");
-  SaveMemoFile(pad, dialogs, browser);
+  SaveMemoFile(pad, dialogs, browser, stamps);
   EXPECT_EQ(ReadBytes(dir / "memo.txt"), "\x93\x63\x92\x86\x82\xA9\x82\xE7\r\n\r\n");
   EXPECT_EQ(browser.rereads, 1);
-  OpenMemoFile(pad, dialogs);
+  OpenMemoFile(pad, dialogs, stamps);
   EXPECT_EQ(pad.memo.Text(), u"田中から\r\n\r\n");
   EXPECT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[1].text, u"ファイルを読み込みますか？");
@@ -585,7 +620,7 @@ TEST_F(MemoFileCommands, FailedOpenLeavesTheMemo) {
     pad.memo.Set(u"unsaved\r\n");
     dialogs.shown.clear();
     Target(path);
-    OpenMemoFile(pad, dialogs);
+    OpenMemoFile(pad, dialogs, stamps);
     EXPECT_EQ(pad.memo.Text(), u"unsaved\r\n") << path;
     ASSERT_EQ(dialogs.shown.size(), 2u) << path;
     EXPECT_EQ(dialogs.shown[1],
@@ -597,7 +632,7 @@ TEST_F(MemoFileCommands, FailedOpenLeavesTheMemo) {
 TEST_F(MemoFileCommands, FailedSaveLeavesTheOldFileAndReports) {
   Target(dir / "missing/memo.txt");
   pad.memo.Set(u"x");
-  SaveMemoFile(pad, dialogs, browser);
+  SaveMemoFile(pad, dialogs, browser, stamps);
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[1],
             (testing::FakeDialogs::Shown{u"ファイルを書き込めませんでした。", 16, u"書き込みエラー"}));
@@ -611,7 +646,7 @@ TEST_F(MemoFileCommands, NoMemoIsSavedUnderANameWithAControlCharacter) {
     dialogs.shown.clear();
     Target(dir / name);
     pad.memo.Set(u"x");
-    SaveMemoFile(pad, dialogs, browser);
+    SaveMemoFile(pad, dialogs, browser, stamps);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << name;
     ASSERT_EQ(dialogs.shown.size(), 2u) << name;
     EXPECT_EQ(dialogs.shown[1],
@@ -625,7 +660,7 @@ TEST_F(MemoFileCommands, UnsavableCharactersAskFirst) {
   WriteBytes(dir / "memo.txt", "old");
   pad.memo.Set(u"電話😀です🙂😀");
   dialogs.SetNextAnswers({kYes, kNo});
-  SaveMemoFile(pad, dialogs, browser);
+  SaveMemoFile(pad, dialogs, browser, stamps);
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[1], (testing::FakeDialogs::Shown{u"保存できない文字（😀🙂）は「?"
                                                            u"」に置き換わります。書き込みますか？",
@@ -633,7 +668,7 @@ TEST_F(MemoFileCommands, UnsavableCharactersAskFirst) {
   EXPECT_EQ(ReadBytes(dir / "memo.txt"), "old");
 
   dialogs.SetNextAnswers({kYes, kYes});
-  SaveMemoFile(pad, dialogs, browser);
+  SaveMemoFile(pad, dialogs, browser, stamps);
   EXPECT_EQ(ReadBytes(dir / "memo.txt"), "\x93\x64\x98\x62?\x82\xC5\x82\xB7??\r\n");
 }
 
@@ -661,19 +696,20 @@ TEST_F(MemoFileCommands, AFileChangedByAnotherSinceItWasOpenedOrSavedAsksBeforeI
     TempFolder folder;
     const std::string path = folder / "memo.txt";
     MemoPad pad;
+    MemoStamps stamps;
     pad.SetFilePathText(std::u16string(path.begin(), path.end()));
     if (std::string(c.before) != "new") WriteBytes(path, "first");
     dialogs.SetNextAnswers({});
-    if (std::string(c.before) == "open") OpenMemoFile(pad, dialogs);
+    if (std::string(c.before) == "open") OpenMemoFile(pad, dialogs, stamps);
     if (std::string(c.before) == "save") {
       pad.memo.Set(u"saved");
-      SaveMemoFile(pad, dialogs, browser);
+      SaveMemoFile(pad, dialogs, browser, stamps);
     }
     if (c.otherWrites) WriteBytes(path, "the other's longer text");
     pad.memo.Set(u"mine");
     dialogs.shown.clear();
     if (c.asked) dialogs.SetNextAnswers({kYes, c.answer});
-    SaveMemoFile(pad, dialogs, browser);
+    SaveMemoFile(pad, dialogs, browser, stamps);
     const bool asked = std::find(dialogs.shown.begin(), dialogs.shown.end(), changed) != dialogs.shown.end();
     EXPECT_EQ(asked, c.asked) << c.name;
     EXPECT_EQ(ReadBytes(path), c.left) << c.name;
@@ -704,25 +740,28 @@ TEST(WholeSecondTimes, AnotherDesksWriteOfTheSameSizeIsSeenByItsContent) {
   WriteBytes("Mivona.dat", "Tanaka\r\nXX\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
   SetTimeInWholeSeconds("Mivona.dat");
   MemoPad pad;
-  ASSERT_EQ(LoadPhraseHistory(pad), HistoryLoad::kLoaded);
+  testing::FakeDialogs dialogs(kYes);
+  testing::FakeFileBrowser browser;
+  testing::FixedClock clock;
+  Session session(pad, dialogs, "");
+  ASSERT_EQ(session.Start(browser, clock), HistoryLoad::kLoaded);
   pad.slot(kWho).SetText(u"A1");
   RecordInHistory(pad.slot(kWho), pad.historyKeeps);
-  pad.unwrittenPhrases.push_back({kWho, u"A1"});
+  pad.unwrittenPhrases.Add({kWho, u"A1"});
   RewriteKeepingItsStamp("Mivona.dat", "Tanaka\r\nB1\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
-  EndSession(pad, nullptr, [] {});
+  session.DesktopSessionEnds();
   EXPECT_EQ(ParsePhraseHistory(ReadBytes("Mivona.dat")), (Lists{{{u"A1", u"Tanaka", u"B1"}}}));
 
   WriteBytes("memo.txt", "first");
   SetTimeInWholeSeconds("memo.txt");
   pad.SetFilePathText(u"memo.txt");
-  testing::FakeDialogs dialogs(kYes);
-  testing::FakeFileBrowser browser;
-  OpenMemoFile(pad, dialogs);
+  MemoStamps& stamps = session.memoStamps();
+  OpenMemoFile(pad, dialogs, stamps);
   RewriteKeepingItsStamp("memo.txt", "other");
   pad.memo.Set(u"mine");
   dialogs.shown.clear();
   dialogs.SetNextAnswers({kYes, kNo});
-  SaveMemoFile(pad, dialogs, browser);
+  SaveMemoFile(pad, dialogs, browser, stamps);
   ASSERT_EQ(dialogs.shown.size(), 2u) << "the save did not ask";
   EXPECT_EQ(dialogs.shown[1].text,
             u"このファイルは開いた後で他の人またはプログラムによって変更されています。上書きしますか？");
@@ -733,11 +772,11 @@ TEST_F(MemoFileCommands, ActivatingAFileOpensItOnlyWhenUnlocked) {
   WriteBytes(dir / "a.txt", "text");
   browser.folder = std::u16string(dir.path().u16string());
   browser.file = u"a.txt";
-  ActivateFileEntry(pad, dialogs, browser);
+  ActivateFileEntry(pad, dialogs, browser, stamps);
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(pad.memoPath, browser.folder + kPathSeparator + u"a.txt");
   pad.writeLock = 0;
-  ActivateFileEntry(pad, dialogs, browser);
+  ActivateFileEntry(pad, dialogs, browser, stamps);
   EXPECT_EQ(pad.memo.Text(), u"text\r\n");
 }
 
@@ -850,8 +889,8 @@ TEST(LockFile, TheFilesOwnLockOfACopyWithoutALockFileIsWaitedFor) {
   TempFolder dir;
   const std::string file = dir / "Mivona.dat";
   WriteBytes(file, "old");
-  Fd other;
-  ASSERT_EQ(OpenToLock(file, other), Outcome::kDone);
+  FileHandle other;
+  ASSERT_EQ(OpenForReading(file, Links::kFollowed, other), Outcome::kDone);
   ASSERT_EQ(LockExclusively(other), LockOutcome::kLocked);
   testing::FakeDesk desk;
   LockFile lock(file, desk);
@@ -902,8 +941,9 @@ TEST(LockFile, AQuestionIsAnsweredWhileAnotherDeskSaves) {
     AnotherDeskMeanwhile dialogs;
     FakeFileBrowser browser;
     MemoPad pad;
+    MemoStamps stamps;
     pad.SetFilePathText(std::u16string(path.begin(), path.end()));
-    OpenMemoFile(pad, dialogs);
+    OpenMemoFile(pad, dialogs, stamps);
     pad.memo.Set(u"mine");
     int saves = 0;
     for (const std::u16string& question : c.savesDuring)
@@ -916,13 +956,14 @@ TEST(LockFile, AQuestionIsAnsweredWhileAnotherDeskSaves) {
              testing::FakeDialogs answers(kYes);
              testing::FakeDesk otherDesk;
              otherDesk.host = "desk2";
-             SaveMemoFile(other, answers, browser, otherDesk);
+             MemoStamps otherStamps;
+             SaveMemoFile(other, answers, browser, otherStamps, otherDesk);
              EXPECT_EQ(answers.shown.size(), 1u) << c.name << ": the other desk's save failed";
              EXPECT_EQ(otherDesk.slept.count(), 0) << c.name << ": the other desk waited";
            }});
     dialogs.shown.clear();
     dialogs.SetNextAnswers(c.answers);
-    SaveMemoFile(pad, dialogs, browser);
+    SaveMemoFile(pad, dialogs, browser, stamps);
     EXPECT_TRUE(dialogs.meanwhile.empty()) << c.name;
     EXPECT_EQ(std::count_if(dialogs.shown.begin(), dialogs.shown.end(),
                             [&](const testing::FakeDialogs::Shown& box) { return box.text == changed; }),
@@ -936,19 +977,21 @@ TEST(LockFile, AQuestionIsAnsweredWhileAnotherDeskSaves) {
 TEST(Session, ExitThatCannotSaveTheHistoriesStopsAndSaysSo) {
   TempFolder dir;
   const testing::ScopedCurrentFolder inDir(dir.path());
-  std::filesystem::create_directory("Mivona.dat");  // nothing can be written in its place
   MemoPad pad;
   testing::FakeDialogs dialogs(kYes);
-  int helpClosed = 0;
-  pad.hlp = 1;
-  EXPECT_FALSE(RequestExit(pad, dialogs, nullptr, [&] { ++helpClosed; }));
+  testing::FakeFileBrowser browser;
+  testing::FixedClock clock;
+  Session session(pad, dialogs, "");
+  session.Start(browser, clock);
+  std::filesystem::create_directory("Mivona.dat");  // nothing can be written in its place
+  EXPECT_EQ(session.RequestExit(), Session::Exit::kFailed);
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[1], (testing::FakeDialogs::Shown{u"終了できません。", 16, u"Mivona "}));
-  EXPECT_EQ(helpClosed, 1);
+  EXPECT_FALSE(session.Ending());
 
   std::filesystem::remove("Mivona.dat");
   dialogs.shown.clear();
-  EXPECT_TRUE(RequestExit(pad, dialogs, nullptr, [] {}));
+  EXPECT_EQ(session.RequestExit(), Session::Exit::kEnding);
   EXPECT_EQ(dialogs.shown.size(), 1u);
   EXPECT_TRUE(std::filesystem::is_regular_file("Mivona.dat"));
 }

@@ -131,7 +131,7 @@ TEST(SaveFile, RemovesLeftoversButNotATemporaryFileThatIsOpen) {
                                     runningName};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(NamesIn(dir.path()), expected);
-  running->fd.Close();
+  running->file.Close();
   RemoveLeftovers(path);
   expected.erase(std::find(expected.begin(), expected.end(), runningName));
   EXPECT_EQ(NamesIn(dir.path()), expected);

@@ -20,7 +20,7 @@
 #include "files/file_system.h"
 #include "files/lock_file.h"
 #include "files/recovery_journal.h"
-#include "files/start_and_exit.h"
+#include "files/session.h"
 #include "support/test_support.h"
 #include "support/test_support_posix.h"
 #include "unit/journal_test_support.h"
@@ -85,12 +85,12 @@ TEST_F(NextStart, AHugeJournalGivesItsRecordsAndIsReadNoFurther) {
     const std::uint64_t readBefore = BytesRead();
     MemoPad pad;
     FakeDialogs yes(kYes);
-    auto journal = RecoverLastRun(pad, yes, stateFolder);
+    auto run = ShownRun(pad, yes, stateFolder);
     const std::uint64_t read = BytesRead() - readBefore;
-    ASSERT_TRUE(journal);
+    ASSERT_TRUE(run->KeepsJournal());
     EXPECT_EQ(yes.shown.size(), 1u);
     EXPECT_EQ(pad.memo.Text(), *left.memo);
-    EXPECT_EQ(pad.unwrittenPhrases, left.phrases);
+    EXPECT_EQ(pad.unwrittenPhrases.List(), left.phrases);
     EXPECT_LT(read, 64u * 1024) << "bytes read";
   });
 }
@@ -157,12 +157,12 @@ TEST_F(NextStart, WhatIsNotTheUsersOwnJournalIsLeftAsItIs) {
       InChild([&] {
         MemoPad pad;
         FakeDialogs dialogs(kYes);
-        auto kept = RecoverLastRun(pad, dialogs, stateFolder);
-        ASSERT_TRUE(kept) << name;
+        auto run = ShownRun(pad, dialogs, stateFolder);
+        ASSERT_TRUE(run->KeepsJournal()) << name;
         EXPECT_TRUE(dialogs.shown.empty()) << name;
-        EXPECT_TRUE(pad.unwrittenPhrases.empty() && pad.slots[kWho].EntryCount() == 0) << name;
+        EXPECT_TRUE(pad.unwrittenPhrases.List().empty() && pad.slots[kWho].EntryCount() == 0) << name;
         EXPECT_EQ(JournalsBeside(place.first), whileRunning) << name;
-        EndSession(pad, kept.get(), [] {});
+        run->DesktopSessionEnds();
       });
       EXPECT_EQ(Snapshot(at), before) << name;
       EXPECT_EQ(Snapshot(c.other), otherBefore) << name;
@@ -182,12 +182,12 @@ TEST_F(NextStart, WhatIsNotTheUsersOwnJournalIsLeftAsItIs) {
       [&] {
         MemoPad pad;
         FakeDialogs dialogs(kYes);
-        auto kept = RecoverLastRun(pad, dialogs, (nobodys / "mivona").string());
-        ASSERT_TRUE(kept);
+        auto run = ShownRun(pad, dialogs, (nobodys / "mivona").string());
+        ASSERT_TRUE(run->KeepsJournal());
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, kRestoreQuestion);
         EXPECT_EQ(pad.memo.Text(), *left.memo);
-        EXPECT_EQ(pad.unwrittenPhrases, left.phrases);
+        EXPECT_EQ(pad.unwrittenPhrases.List(), left.phrases);
       },
       true);
   EXPECT_FALSE(fs::exists(EarlierJournal()));
@@ -205,8 +205,8 @@ TEST_F(NextStart, TheStateFolderIsTheUsersAlone) {
   auto start = [&](const fs::path& folder) {
     MemoPad pad;
     FakeDialogs dialogs;
-    auto journal = RecoverLastRun(pad, dialogs, folder.string());
-    return std::make_pair(journal != nullptr, dialogs.shown);
+    auto run = ShownRun(pad, dialogs, folder.string());
+    return std::make_pair(run->KeepsJournal(), dialogs.shown);
   };
   const fs::path made = states.path() / "new" / "state" / "mivona";
   EXPECT_EQ(start(made), std::make_pair(true, std::vector<FakeDialogs::Shown>{}));
@@ -273,8 +273,8 @@ TEST_F(NextStart, AStateFolderWithNoRoomForAJournalIsToldOfOnce) {
   if (!full.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
   MemoPad pad;
   FakeDialogs dialogs;
-  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-  EXPECT_FALSE(journal);
+  auto run = ShownRun(pad, dialogs, stateFolder);
+  EXPECT_FALSE(run->KeepsJournal());
   EXPECT_EQ(dialogs.shown, std::vector<FakeDialogs::Shown>{kCannotKeepBox});
   EXPECT_TRUE(NamesInFolder(stateFolder).empty());
   EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{});
@@ -300,12 +300,12 @@ class SeveralCopies : public NextStart {
       }
       MemoPad pad;
       FakeDialogs dialogs(kYes);
-      auto journal = RecoverLastRun(pad, dialogs, state);
-      if (!journal || !dialogs.shown.empty()) _exit(2);
+      auto run = ShownRun(pad, dialogs, state);
+      if (!run->KeepsJournal() || !dialogs.shown.empty()) _exit(2);
       pad.slots[kWho].SetText(caller);
       AddMessage(pad, dialogs);
       pad.memo.Append(caller + u"様、折り返し");
-      KeepInJournal(pad, journal.get());
+      run->AfterEvent();
       if (write(pipeEnds[1], "r", 1) != 1) _exit(3);
       for (;;) pause();
     }
@@ -345,17 +345,18 @@ TEST_F(SeveralCopies, TheNextStartOffersEachKilledCopysMemoOneAfterAnother) {
       testing::ScopedCurrentFolder inOther(other.path());
       MemoPad pad;
       FakeDialogs dialogs(kYes);
-      auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-      ASSERT_TRUE(journal) << name;
+      auto run = ShownRun(pad, dialogs, stateFolder);
+      ASSERT_TRUE(run->KeepsJournal()) << name;
       EXPECT_TRUE(dialogs.shown.empty()) << name;
-      journal->Remove();
+      // Nothing unsaved: the journal goes with the run.
+      run->DesktopSessionEnds();
     }
 
     MemoPad pad;
     FakeDialogs dialogs;
     dialogs.SetNextAnswers(c.answers);
-    auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-    ASSERT_TRUE(journal) << name;
+    auto run = ShownRun(pad, dialogs, stateFolder);
+    ASSERT_TRUE(run->KeepsJournal()) << name;
     ASSERT_EQ(dialogs.shown.size(), 2u) << name;
     EXPECT_EQ(dialogs.shown[1].text, kRestoreQuestion) << name;
     std::u16string expected;
@@ -367,7 +368,7 @@ TEST_F(SeveralCopies, TheNextStartOffersEachKilledCopysMemoOneAfterAnother) {
     // This run's journal holds both now; the other goes.
     EXPECT_EQ(Kept(1), Expected(pad)) << name;
     EXPECT_FALSE(std::filesystem::exists(Journal(2))) << name;
-    ASSERT_TRUE(RequestExit(pad, dialogs, journal.get(), [] {}));
+    ASSERT_EQ(run->RequestExit(), Session::Exit::kEnding);
     EXPECT_TRUE(NamesInFolder(stateFolder).empty()) << name;
     EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{}) << name;
     std::filesystem::remove("Mivona.dat");
@@ -382,8 +383,8 @@ TEST_F(SeveralCopies, AStoppedCopyKeepsItsJournal) {
   const std::string before = ReadBytes(Journal(1));
   MemoPad pad;
   FakeDialogs dialogs(kYes);
-  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-  ASSERT_TRUE(journal);
+  auto run = ShownRun(pad, dialogs, stateFolder);
+  ASSERT_TRUE(run->KeepsJournal());
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(JournalsBeside(place.first), (std::vector<int>{1, 2}));
   EXPECT_EQ(ReadBytes(Journal(1)), before);
@@ -423,8 +424,8 @@ TEST_F(SeveralCopies, TwoUsersInASharedFolderEachKeepAJournal) {
         [&] {
           MemoPad pad;
           FakeDialogs dialogs(kYes);
-          auto journal = RecoverLastRun(pad, dialogs, state);
-          ASSERT_TRUE(journal);
+          auto run = ShownRun(pad, dialogs, state);
+          ASSERT_TRUE(run->KeepsJournal());
           ASSERT_EQ(dialogs.shown.size(), 1u);
           EXPECT_NE(pad.memo.Text().find(caller + u"様"), std::u16string::npos);
           EXPECT_EQ(pad.slots[kWho].Entries(), std::vector<std::u16string>{caller});
@@ -456,10 +457,10 @@ TEST_F(SeveralCopies, NoAnswerLeavesThatJournalAndTheRestAsTheyWere) {
     MemoPad pad;
     FakeDialogs dialogs;
     dialogs.SetNextAnswers(c.answers);
-    std::unique_ptr<RecoveryJournal> journal = RecoverLastRun(pad, dialogs, stateFolder);
+    auto run = ShownRun(pad, dialogs, stateFolder);
     EXPECT_EQ(dialogs.shown.size(), c.offered + 1) << c.name;
-    EndSession(pad, journal.get(), [] {});
-    journal.reset();
+    run->DesktopSessionEnds();
+    run.reset();
     for (int number = static_cast<int>(c.offered) + 1; number <= 3; ++number)
       EXPECT_EQ(ReadBytes(Journal(number)), before[number]) << c.name << " " << number;
     for (int number = 2; number <= static_cast<int>(c.offered); ++number)

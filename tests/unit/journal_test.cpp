@@ -17,7 +17,6 @@
 #include "files/lock_file.h"
 #include "files/recovery_journal.h"
 #include "files/session.h"
-#include "files/start_and_exit.h"
 #include "support/test_support.h"
 #include "unit/journal_test_support.h"
 
@@ -72,10 +71,10 @@ TEST(JournalFormat, ATornOrDamagedTailLeavesWhatCameBefore) {
     states.emplace_back(ReadBytes(dir / "j").size(), testing::JournalExpected(pad));
   };
   step([&] { pad.memo.Append(u"一行目\r\n"); });
-  step([&] { pad.unwrittenPhrases.push_back({kWho, u"田中"}); });
-  step([&] { pad.unwrittenPhrases.push_back({kWho, u"鈴木", 1}); });
-  step([&] { pad.memo.SetFromView(u"一行目\r\n二行目"); });
-  step([&] { pad.memo.SetFromView(u"1行目\r\n二行目"); });
+  step([&] { pad.unwrittenPhrases.Add({kWho, u"田中"}); });
+  step([&] { pad.unwrittenPhrases.Add({kWho, u"鈴木", 1}); });
+  step([&] { pad.memo.Set(u"一行目\r\n二行目"); });
+  step([&] { pad.memo.Set(u"1行目\r\n二行目"); });
   step([&] { pad.HistoriesWritten(); });
   step([&] { pad.memo.MarkSaved(); });
   const std::string whole = ReadBytes(dir / "j");
@@ -121,11 +120,11 @@ TEST(RecoveryJournal, EverySyncLeavesExactlyWhatIsUnsaved) {
         const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
         const std::size_t removed = std::min<std::size_t>(rng() % 3, text.size() - at);
         text.replace(at, removed, piece());
-        pad.memo.SetFromView(text);
+        pad.memo.Set(text);
         break;
       }
       case 4:
-        pad.unwrittenPhrases.push_back({static_cast<Slot>(rng() % kSlotCount), piece()});
+        pad.unwrittenPhrases.Add({static_cast<Slot>(rng() % kSlotCount), piece()});
         break;
       case 5:
         if (rng() % 8 == 0) pad.HistoriesWritten();
@@ -155,7 +154,7 @@ TEST(RecoveryJournal, IsWrittenAnewOnceItsBytesPassFourTimesItsStates) {
   auto journal = RecoveryJournal::Open(dir / "j");
   ASSERT_TRUE(journal);
   MemoPad pad;
-  pad.memo.SetFromView(std::u16string(2000, u'b'));
+  pad.memo.Set(std::u16string(2000, u'b'));
   ASSERT_TRUE(journal->WriteAnew(pad));
   const std::size_t stateBytes = FormatJournal(testing::JournalExpected(pad)).size();
   ASSERT_EQ(ReadBytes(dir / "j").size(), stateBytes);
@@ -163,7 +162,7 @@ TEST(RecoveryJournal, IsWrittenAnewOnceItsBytesPassFourTimesItsStates) {
   std::size_t before = stateBytes;
   bool rewritten = false;
   for (int round = 0; round < 100 && !rewritten; ++round) {
-    pad.memo.SetFromView(std::u16string(1000, round % 2 ? u'b' : u'a') + std::u16string(1000, u'b'));
+    pad.memo.Set(std::u16string(1000, round % 2 ? u'b' : u'a') + std::u16string(1000, u'b'));
     ASSERT_TRUE(journal->Sync(pad));
     const std::size_t size = ReadBytes(dir / "j").size();
     rewritten = size < before;
@@ -249,7 +248,7 @@ TEST(RecoveryJournal, OneProgramAtATimeHoldsIt) {
   first->WriteAnew(pad);
   EXPECT_EQ(RecoveryJournal::Open(dir / "j"), nullptr);
   // Written anew, the journal stays locked under its name.
-  pad.unwrittenPhrases.push_back({kTel, u"内線"});
+  pad.unwrittenPhrases.Add({kTel, u"内線"});
   first->WriteAnew(pad);
   EXPECT_EQ(RecoveryJournal::Open(dir / "j"), nullptr);
   first.reset();
@@ -268,18 +267,18 @@ TEST_F(NextStart, AQuestionEndedWithoutAnAnswerLeavesTheJournalAsItWas) {
     MemoPad pad;
     FakeDialogs dialogs;
     dialogs.SetNextAnswers({kNoAnswer});
-    auto journal = RecoverLastRun(pad, dialogs, stateFolder);
+    auto run = ShownRun(pad, dialogs, stateFolder);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, kRestoreQuestion);
     EXPECT_EQ(ReadBytes(Journal()), before);
-    EndSession(pad, journal.get(), [] {});
+    run->DesktopSessionEnds();
     EXPECT_EQ(ReadBytes(Journal()), before);
   }
   MemoPad pad;
   FakeDialogs dialogs;
   dialogs.SetNextAnswers({kYes});
-  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-  ASSERT_TRUE(journal);
+  auto run = ShownRun(pad, dialogs, stateFolder);
+  ASSERT_TRUE(run->KeepsJournal());
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].text, kRestoreQuestion);
   EXPECT_EQ(pad.memo.Text(), u"メモ\r\n");
@@ -293,8 +292,8 @@ TEST_F(NextStart, PhrasesAreRecordedAgainAndTheMemoIsOfferedBack) {
     for (auto e : {u"田中", u"鈴木"}) pad.slots[kWho].AddEntry(e);
     FakeDialogs dialogs;
     dialogs.SetNextAnswers({answer});
-    auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-    ASSERT_TRUE(journal);
+    auto run = ShownRun(pad, dialogs, stateFolder);
+    ASSERT_TRUE(run->KeepsJournal());
     // As AddMessage records them: a new phrase on top, a known one where it is.
     EXPECT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"後", u"新", u"田中", u"鈴木"}));
     EXPECT_EQ(pad.slots[kTel].Entries(), std::vector<std::u16string>{u"内線"});
@@ -305,12 +304,12 @@ TEST_F(NextStart, PhrasesAreRecordedAgainAndTheMemoIsOfferedBack) {
     EXPECT_EQ(pad.memo.Text(), answer == kYes ? u"メモ\r\n" : u"");
     // The journal describes this run now; the phrases are still unwritten.
     EXPECT_EQ(Kept(), Expected(pad));
-    EXPECT_EQ(pad.unwrittenPhrases.size(), 4u);
+    EXPECT_EQ(pad.unwrittenPhrases.List().size(), 4u);
     if (answer == kNo) {
-      journal.reset();
+      run.reset();
       MemoPad again;
       FakeDialogs asked;
-      RecoverLastRun(again, asked, stateFolder);
+      ShownRun(again, asked, stateFolder);
       EXPECT_TRUE(asked.shown.empty()) << "asked again after No";
     } else {
       LeaveJournal({u"メモ\r\n", {{kWho, u"新"}, {kWho, u"田中"}, {kTel, u"内線"}, {kWho, u"後"}}});
@@ -327,20 +326,21 @@ TEST_F(NextStart, RemovalsAreMadeAgainInOrderWithThePhrases) {
   LeaveJournal({std::nullopt,
                 {{kWho, u"新"}, {kWho, u"鈴木", 2}, {kWho, u"鈴木"}, {kWho, u"佐藤", 3}, {kTel, u"x", 0}}});
   MemoPad pad;
-  ASSERT_EQ(LoadPhraseHistory(pad), HistoryLoad::kLoaded);
-  ASSERT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"田中", u"鈴木", u"佐藤"}));
   FakeDialogs dialogs(kYes);
-  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-  ASSERT_TRUE(journal);
+  Session run(pad, dialogs, stateFolder);
+  ASSERT_EQ(run.Start(browser, clock), HistoryLoad::kLoaded);
+  ASSERT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"田中", u"鈴木", u"佐藤"}));
+  run.Shown();
+  ASSERT_TRUE(run.KeepsJournal());
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"鈴木", u"新", u"田中"}));
   EXPECT_EQ(pad.slots[kTel].EntryCount(), 0u);
-  EXPECT_EQ(pad.unwrittenPhrases.size(), 5u);
+  EXPECT_EQ(pad.unwrittenPhrases.List().size(), 5u);
   EXPECT_EQ(Kept(), Expected(pad));
   // The previous run's removals are not this run's to undo.
   EXPECT_EQ(UndoRemoval(pad, kWho), std::nullopt);
 
-  ASSERT_TRUE(RequestExit(pad, dialogs, journal.get(), [] {}));
+  ASSERT_EQ(run.RequestExit(), Session::Exit::kEnding);
   EXPECT_EQ(ReadBytes(dir / "Mivona.dat"),
             "\x97\xe9\x96\xd8\r\n\x90\x56\r\n\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
   EXPECT_FALSE(std::filesystem::exists(Journal()));
@@ -352,15 +352,13 @@ TEST_F(NextStart, RemovalsAreMadeAgainInOrderWithThePhrases) {
 TEST_F(NextStart, NothingLeftAsksNothingAndASecondCopyKeepsAJournalOfItsOwn) {
   MemoPad firstPad, secondPad;
   FakeDialogs dialogs;
-  Session first(
-      firstPad, dialogs, [] {}, stateFolder);
+  Session first(firstPad, dialogs, stateFolder);
   first.Shown();
   ASSERT_TRUE(first.KeepsJournal());
   firstPad.memo.Set(u"first");
   first.AfterEvent();
 
-  Session other(
-      secondPad, dialogs, [] {}, stateFolder);
+  Session other(secondPad, dialogs, stateFolder);
   other.Shown();
   ASSERT_TRUE(other.KeepsJournal());
   EXPECT_TRUE(dialogs.shown.empty()) << "asked about the first copy's journal";
@@ -374,11 +372,11 @@ TEST_F(NextStart, NothingLeftAsksNothingAndASecondCopyKeepsAJournalOfItsOwn) {
   EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{});
 
   const std::string firstBefore = ReadBytes(Journal(1));
-  ASSERT_TRUE(other.RequestExit());
+  ASSERT_EQ(other.RequestExit(), Session::Exit::kEnding);
   EXPECT_FALSE(std::filesystem::exists(Journal(2)));
   EXPECT_EQ(ReadBytes(Journal(1)), firstBefore);
   // A frame close keeps the unsaved memo for the next start to offer.
-  first.Close();
+  first.CloseMainWindow();
   EXPECT_EQ(Kept(1).memo, u"first");
   EXPECT_EQ(NamesInFolder(stateFolder).size(), 1u);
   EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{});
@@ -396,20 +394,20 @@ TEST_F(NextStart, AJournalIsOfferedInItsOwnFolderAndNoOther) {
     EXPECT_NE(otherPlace.first, place.first);
     MemoPad pad;
     FakeDialogs dialogs(kYes);
-    auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-    ASSERT_TRUE(journal);
+    auto run = ShownRun(pad, dialogs, stateFolder);
+    ASSERT_TRUE(run->KeepsJournal());
     EXPECT_TRUE(dialogs.shown.empty()) << "another folder's memo was offered";
     EXPECT_EQ(pad.slots[kWho].EntryCount(), 0u);
     pad.memo.Set(u"机Bのメモ");
-    KeepInJournal(pad, journal.get());
+    run->AfterEvent();
     EXPECT_EQ(ParseJournal(ReadBytes(otherPlace.first)),
               (JournalState{u"机Bのメモ", {}, otherPlace.memoFolder}));
     EXPECT_EQ(ReadBytes(Journal()), left);
   }
   MemoPad pad;
   FakeDialogs dialogs(kYes);
-  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-  ASSERT_TRUE(journal);
+  auto run = ShownRun(pad, dialogs, stateFolder);
+  ASSERT_TRUE(run->KeepsJournal());
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(pad.memo.Text(), u"机Aのメモ");
   EXPECT_EQ(pad.slots[kWho].Entries(), std::vector<std::u16string>{u"青木"});
@@ -432,8 +430,8 @@ TEST_F(NextStart, EachFolderHasJournalsOfItsOwnHoweverItIsNamed) {
 
   MemoPad pad;
   FakeDialogs dialogs;
-  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-  ASSERT_TRUE(journal);
+  auto run = ShownRun(pad, dialogs, stateFolder);
+  ASSERT_TRUE(run->KeepsJournal());
   EXPECT_EQ(Kept().folder, full);
 }
 
@@ -458,8 +456,8 @@ TEST_F(NextStart, EarlierJournalsAreOfferedOnceAndGoFromTheMemoFolder) {
   MemoPad pad;
   pad.slots[kTel].AddEntry(u"内線");
   FakeDialogs dialogs(kYes);
-  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-  ASSERT_TRUE(journal);
+  auto run = ShownRun(pad, dialogs, stateFolder);
+  ASSERT_TRUE(run->KeepsJournal());
   ASSERT_EQ(dialogs.shown.size(), 3u);
   EXPECT_EQ(dialogs.shown[2].text, kRestoreQuestion);
   EXPECT_EQ(pad.memo.Text(), u"今の版のメモ\r\n前の版のメモ\r\n前の版の二つ目");
@@ -476,12 +474,12 @@ TEST_F(NextStart, EarlierJournalsAreOfferedOnceAndGoFromTheMemoFolder) {
   EXPECT_TRUE(std::filesystem::exists(testing::FromPathText(heldLock)));
 
   // Offered once: the next start, its lock file gone too, offers only that.
-  ASSERT_TRUE(RequestExit(pad, dialogs, journal.get(), [] {}));
+  ASSERT_EQ(run->RequestExit(), Session::Exit::kEnding);
   std::filesystem::remove(testing::FromPathText(heldLock));
   MemoPad next;
   FakeDialogs again(kYes);
-  journal = RecoverLastRun(next, again, stateFolder);
-  ASSERT_TRUE(journal);
+  run = ShownRun(next, again, stateFolder);
+  ASSERT_TRUE(run->KeepsJournal());
   ASSERT_EQ(again.shown.size(), 1u);
   EXPECT_EQ(next.memo.Text(), u"机Bのメモ");
   EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{});
@@ -494,10 +492,10 @@ TEST_F(NextStart, AStateFolderThatCannotBeTheUsersOwnKeepsNoJournal) {
   for (const std::string& folder : {states / "a file", states / "a file/mivona", std::string()}) {
     MemoPad pad;
     FakeDialogs dialogs;
-    auto journal = RecoverLastRun(pad, dialogs, folder);
-    EXPECT_FALSE(journal) << folder;
+    auto run = ShownRun(pad, dialogs, folder);
+    EXPECT_FALSE(run->KeepsJournal()) << folder;
     EXPECT_EQ(dialogs.shown, std::vector<FakeDialogs::Shown>{kCannotKeepBox}) << folder;
-    EndSession(pad, journal.get(), [] {});
+    run->DesktopSessionEnds();
   }
   EXPECT_EQ(ReadBytes(states / "a file"), "x");
   EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{});
@@ -525,27 +523,27 @@ TEST_F(NextStart, AnEndKeepsWhatIsUnsavedAndNothingElse) {
     if (!c.historiesWritable) std::filesystem::create_directory(dir / "Mivona.dat");
     MemoPad pad;
     FakeDialogs dialogs(kYes);
-    auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-    ASSERT_TRUE(journal);
+    auto run = ShownRun(pad, dialogs, stateFolder);
+    ASSERT_TRUE(run->KeepsJournal());
     pad.memo.Set(u"saved");
     pad.memo.MarkSaved();
     if (c.unsavedMemo) pad.memo.Set(u"unsaved");
     pad.slots[kWho].SetText(u"田中");
     AddMessage(pad, dialogs);
     if (!c.unsavedMemo) pad.memo.MarkSaved();
-    KeepInJournal(pad, journal.get());
+    run->AfterEvent();
     switch (c.way) {
       case kConfirmedExit:
-        ASSERT_TRUE(RequestExit(pad, dialogs, journal.get(), [] {}));
+        ASSERT_EQ(run->RequestExit(), Session::Exit::kEnding);
         break;
       case kFrameClose:
-        CloseMainWindow(pad, dialogs, journal.get(), [] {});
+        run->CloseMainWindow();
         break;
       case kSessionEnd:
-        EndSession(pad, journal.get(), [] {});
+        run->DesktopSessionEnds();
         break;
     }
-    journal.reset();
+    run.reset();
     const std::string name = "way " + std::to_string(c.way) + (c.unsavedMemo ? " unsaved" : " saved");
     ASSERT_EQ(std::filesystem::exists(Journal()), c.journalStays) << name;
     if (!c.journalStays) continue;

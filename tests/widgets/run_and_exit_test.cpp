@@ -42,7 +42,7 @@ TEST_F(MainWindowTest, UnreadableHistoryIsReportedOnceShownAndNotOverwrittenAtEx
   std::filesystem::create_directory(dir / "Mivona.dat");
   MemoPad fresh;
   MainWindow second(fresh, dialogs, clock, printer);
-  second.Load();
+  second.LoadMainWindow();
   EXPECT_TRUE(dialogs.shown.empty()) << "told before the window shows";
   second.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.empty(); }, 2000));
@@ -61,11 +61,16 @@ TEST_F(MainWindowTest, HistoriesThatCannotBeWrittenAreReportedAtTheFrameCloseBut
   std::filesystem::create_directory(dir / "Mivona.dat");
   auto* who = Find<QComboBox>("cmbWho");
   QTest::keyClicks(who, "typed");
+  window->findChild<QAction*>("meiHelp")->trigger();
+  dialogs.shown.clear();
   dialogs.SetNextAnswers({kYes});
   Click("btnExit");
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[1], (FakeDialogs::Shown{u"終了できません。", 16, u"Mivona "}));
   EXPECT_EQ(who->currentText(), "typed") << "a failed save moved the field";
+  // The user chose to end: the help window went all the same.
+  EXPECT_FALSE(window->findChild<HelpWindow*>("Helper") &&
+               window->findChild<HelpWindow*>("Helper")->isVisible());
 
   QSignalSpy ending(window.get(), &MainWindow::programEnding);
   window->DesktopSessionEnds();
@@ -75,7 +80,7 @@ TEST_F(MainWindowTest, HistoriesThatCannotBeWrittenAreReportedAtTheFrameCloseBut
   std::filesystem::remove(dir / "Mivona.dat");
   MemoPad other;
   MainWindow closed(other, dialogs, clock, printer);
-  closed.Load();
+  closed.LoadMainWindow();
   std::filesystem::create_directory(dir / "Mivona.dat");
   dialogs.shown.clear();
   closed.close();

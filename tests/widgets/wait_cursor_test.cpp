@@ -124,7 +124,7 @@ TEST_F(WaitCursorTest, ItsBoxesShowTheNormalCursor) {
   MemoPad otherPad;
   MainWindow other(otherPad, real, clock, printer);
   real.SetParent(&other);
-  other.Load();
+  other.LoadMainWindow();
   std::vector<int> inBoxes;
   QElapsedTimer time;
   time.start();
