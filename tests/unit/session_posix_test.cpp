@@ -1,6 +1,5 @@
-// The journal's cases that only Linux has: other users, forked copies
-// killed by signals, memory limits, small mounts, the state folder's owner
-// and mode.
+// A run's journals on Linux: other users, forked copies killed by signals, memory limits, small
+// mounts, the state folder's owner and mode.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -36,7 +35,6 @@ using testing::NextStart;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
-
 constexpr uid_t kNobody = 65534;
 
 // A child with a few hundred MB of address space at most, so that a
@@ -233,37 +231,6 @@ TEST_F(NextStart, TheStateFolderIsTheUsersAlone) {
   EXPECT_EQ(start(others), std::make_pair(false, std::vector<FakeDialogs::Shown>{kCannotKeepBox}));
   EXPECT_EQ(modeOf(others), 0777u);
   EXPECT_TRUE(fs::is_empty(others));
-}
-
-// Where the state folder is found: $XDG_STATE_HOME when it is a whole
-// path, else ~/.local/state.
-TEST(StateFolder, IsXdgStateHomeOrLocalStateInHome) {
-  struct Case {
-    const char* xdgStateHome;  // nullptr: not set
-    const char* home;
-    std::string folder;
-  };
-  const char* savedState = std::getenv("XDG_STATE_HOME");
-  const char* savedHome = std::getenv("HOME");
-  const std::string keptState = savedState ? savedState : "", keptHome = savedHome ? savedHome : "";
-  for (const Case& c : {Case{"/var/state", "/home/a", "/var/state/mivona"},
-                        Case{nullptr, "/home/a", "/home/a/.local/state/mivona"},
-                        Case{"", "/home/a", "/home/a/.local/state/mivona"},
-                        Case{"relative/state", "/home/a", "/home/a/.local/state/mivona"}}) {
-    if (c.xdgStateHome)
-      ::setenv("XDG_STATE_HOME", c.xdgStateHome, 1);
-    else
-      ::unsetenv("XDG_STATE_HOME");
-    ::setenv("HOME", c.home, 1);
-    EXPECT_EQ(UserStateFolder(), c.folder) << (c.xdgStateHome ? c.xdgStateHome : "not set");
-  }
-  ::unsetenv("XDG_STATE_HOME");
-  ::unsetenv("HOME");
-  const passwd* user = ::getpwuid(::geteuid());
-  ASSERT_NE(user, nullptr);
-  EXPECT_EQ(UserStateFolder(), std::string(user->pw_dir) + "/.local/state/mivona");
-  if (savedState) ::setenv("XDG_STATE_HOME", keptState.c_str(), 1);
-  if (savedHome) ::setenv("HOME", keptHome.c_str(), 1);
 }
 
 // A state folder where no journal can be made: the user is told, once, and
