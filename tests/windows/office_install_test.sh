@@ -108,7 +108,7 @@ main_window() {
 message_and_exit() {
   main_window || fail "the main window did not show"
   add_message "$1"
-  click 572 404                                  # btnExit
+  click btnExit
   answer y
   timeout 60 wineserver -w || fail "the program did not end"
 }

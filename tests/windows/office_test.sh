@@ -77,13 +77,13 @@ use_copy() {
 }
 # A message from $1 about $2 (cmbWhat) by the copy in use.
 add_message_about() {
-  click 536 74 # cmbWho
+  click cmbWho
   xdotool key ctrl+a
   xdotool type --delay 30 "$1"
-  click 536 202 # cmbWhat
+  click cmbWhat
   xdotool key ctrl+a
   xdotool type --delay 30 "$2"
-  click 460 404 # btnInput
+  click btnInput
   answer y
 }
 # A box with the exact title $1, if one shows within $2 tenths of a second.
@@ -158,8 +158,8 @@ add_message_about Fujita Memo
 save_memo "$(winepath -w "$work/windows")\\shared.txt"
 grep -q Fujita shared.txt || fail "the second Windows copy's memo was not saved"
 use_copy b
-click 68 372 # btnSave, still unlocked
-answer y     # ファイルを書き込みますか？
+click btnSave # still unlocked
+answer y      # ファイルを書き込みますか？
 question 40 >/dev/null || fail "no question before writing over the other copy's memo"
 answer n
 grep -q Fujita shared.txt || fail "No wrote over the other copy's memo"
