@@ -126,8 +126,8 @@ fail() {
 
 # Starts a copy of the program in the current folder and waits for its main
 # window, leaving out the window $1 of a copy already running; sets app (its
-# pid), win, X, Y and menu, the height of the menu bar above the 634 x 428
-# client area that the layout table counts from.
+# pid), win, X, Y and menu, the height of the menu bar above the client
+# area that the layout table counts from.
 start_program() {
   # A background job starts with SIGINT ignored, which the program keeps so.
   env --default-signal=INT "$program" >>"$work/program.log" 2>&1 &
@@ -145,7 +145,7 @@ main_window_of_program() {
   done
   [[ -n "$win" ]] || fail "the main window did not show"
   eval "$(xdotool getwindowgeometry --shell "$win")"
-  menu=$((HEIGHT - 428))
+  set_menu "$HEIGHT"
 }
 # The main window's controls as the program lays them out, a line each:
 # "main NAME LEFT TOP WIDTH HEIGHT" in its client area (tools/layout_table.cpp;
@@ -158,6 +158,13 @@ control_place() {
   [[ -f $layout ]] || { echo "FAIL: no layout table \"$layout\" (MIVONA_LAYOUT, made by the build)"; exit 1; }
   read -r left top width height <<<"$(awk -v name="$1" '$1 == "main" && $2 == name { print $3, $4, $5, $6 }' "$layout")"
   [[ -n $height ]] || { echo "FAIL: no control $1 in $layout"; exit 1; }
+}
+# Sets menu to the height of the menu bar above the client area of a main
+# window $1 pixels high.
+set_menu() {
+  local left top width height
+  control_place client
+  menu=$(($1 - height))
 }
 # Sets px and py to the screen point $2 $3 inside the main window's control
 # named $1, its middle unless given.

@@ -296,6 +296,6 @@ use_copy() {
   win=${copy_win[$1]}
   xdotool windowraise "$win"
   eval "$(xdotool getwindowgeometry --shell "$win")"
-  menu=$((HEIGHT - 428))
+  set_menu "$HEIGHT"
   sleep 0.3
 }

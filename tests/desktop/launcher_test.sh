@@ -75,7 +75,7 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 ((WIDTH == 634)) || fail "the main window did not show"
-menu=$((HEIGHT - 428))
+set_menu "$HEIGHT"
 [[ "$(readlink "/proc/$app/exe")" == "$work/usr/libexec/mivona/mivona" ]] || fail "the launcher did not become the program"
 [[ "$(readlink "/proc/$app/cwd")" == "$shared" ]] || fail "the program runs in $(readlink "/proc/$app/cwd")"
 confirmed_exit

@@ -101,7 +101,7 @@ main_window() {
   done
   [[ $geometry == *WIDTH=634* ]] || return 1
   eval "$geometry"
-  menu=$((HEIGHT - 428))
+  set_menu "$HEIGHT"
 }
 # A message with the caller $1, then the confirmed exit, after which every
 # process of the PC has ended.

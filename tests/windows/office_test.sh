@@ -72,7 +72,7 @@ use_copy() {
   # The click that follows goes by the window's place in any case.
   xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowraise "$win" >/dev/null 2>&1 || true
   eval "${copy_geometry[$1]}"
-  menu=$((HEIGHT - 428))
+  set_menu "$HEIGHT"
   sleep 0.3
 }
 # A message from $1 about $2 (cmbWhat) by the copy in use.

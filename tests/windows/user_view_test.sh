@@ -65,7 +65,7 @@ echo "ok: the splash draws the icon's sheet over its own background"
 
 main_window_of_program "$splash"
 eval "$(place_of "$win")"
-menu=$((HEIGHT - 428))
+set_menu "$HEIGHT"
 # The help menu, ﾊﾞｰｼﾞｮﾝ情報(&S); again where the menu opened too late for the S.
 version=""
 for _ in 1 2 3; do

@@ -18,7 +18,7 @@ start_program_at() {
   done
   [[ $geometry == *WIDTH=634* ]] || fail "the main window did not show"
   eval "$geometry"
-  menu=$((HEIGHT - 428))
+  set_menu "$HEIGHT"
 }
 # A window's place on the screen as X reads it, as X=, Y=, WIDTH=, HEIGHT=
 # lines; for a window of Wine's, its client area with the menu bar.
