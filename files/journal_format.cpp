@@ -126,24 +126,22 @@ bool Apply(JournalState& state, std::string_view contents) {
       if (!body.empty()) return false;
       state.memo.reset();
       return true;
-    case kPhrase: {
-      if (body.empty() || body.size() % 2 != 1) return false;
+    case kPhrase:
+    case kRemoval: {
+      // The slot, a removal's place in its list, the text: as PutPhrase writes them.
+      const std::size_t textAt = type == kRemoval ? 5 : 1;
+      if (body.size() < textAt || body.size() % 2 != 1) return false;
       const auto slot = static_cast<unsigned char>(body[0]);
       if (slot >= kSlotCount) return false;
-      state.phrases.push_back({static_cast<Slot>(slot), GetText(body.substr(1))});
+      std::optional<std::size_t> removedFrom;
+      if (type == kRemoval) removedFrom = GetU32(body, 1);
+      state.phrases.push_back({static_cast<Slot>(slot), GetText(body.substr(textAt)), removedFrom});
       return true;
     }
     case kHistoriesWritten:
       if (!body.empty()) return false;
       state.phrases.clear();
       return true;
-    case kRemoval: {
-      if (body.size() < 5 || body.size() % 2 != 1) return false;
-      const auto slot = static_cast<unsigned char>(body[0]);
-      if (slot >= kSlotCount) return false;
-      state.phrases.push_back({static_cast<Slot>(slot), GetText(body.substr(5)), GetU32(body, 1)});
-      return true;
-    }
     case kFolder:
       if (body.empty()) return false;
       state.folder = body;
