@@ -55,6 +55,8 @@ file_server_mounts=()
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 start_file_server() {
+  # The share belongs to another user (nobody), as a server's files do.
+  ((EUID == 0)) || skip "a file server of the test's own needs root: its share is another user's"
   [[ -c /dev/fuse ]] || skip "no /dev/fuse"
   need fusermount3 mountpoint runuser
   local root="$work/server"
