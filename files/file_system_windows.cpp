@@ -197,19 +197,6 @@ bool ReadFullyAt(const Fd& fd, std::uint64_t at, std::size_t n, char* into) {
   return true;
 }
 
-namespace {
-
-// A file opened by Open, kept only when it is a file on a disk.
-Outcome Regular(Outcome opened, Fd& fd) {
-  if (opened != Outcome::kDone) return opened;
-  const std::optional<FileInfo> info = InfoOf(fd);
-  if (info && info->regular) return Outcome::kDone;
-  fd.Close();
-  return Outcome::kFailed;
-}
-
-}  // namespace
-
 // Opened without FILE_FLAG_OPEN_REPARSE_POINT: a link leads to its file.
 Outcome OpenToLock(const std::string& path, Fd& fd) {
   const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
