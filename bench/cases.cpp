@@ -347,9 +347,11 @@ void StartUp(const fs::path& dir, const std::string& program, const std::string&
   }
   ForgetJournal(dir / "empty");
   const Started none = StartAndWait(program, dir / "empty", 634);
-  Note("Mivona without histories: %.2f ms", none.ms - 1500);
   Report("startup", Median(ms), Median(baseMs), 1.3);
-  Report("startup-empty", Median(ms), Median(emptyMs), 1.5);
+  // Reported without a target: the empty window loads no face, which the
+  // splash needs to show its texts.
+  Note("against an empty bare window (%.2f ms): %.3f; Mivona without histories: %.2f ms", Median(emptyMs),
+       Median(ms) / Median(emptyMs), none.ms - 1500);
   if (memory) Report("startup-memory", Median(kb) / 1024, Median(baseKb) / 1024, 1.3, "MiB");
 }
 
