@@ -42,6 +42,7 @@ void Report(const std::string& name, double measured, double baseline, double ta
   Target(name, measured, baseline, target);
   std::fprintf(stderr, "  %-16s measured %.2f %s, baseline %.2f %s\n", name.c_str(), measured, unit, baseline,
                unit);
+  std::fflush(stderr);  // Wine's C library buffers it where it is no console
 }
 
 void Note(const char* format, ...) {
@@ -50,10 +51,12 @@ void Note(const char* format, ...) {
   std::fputs("  (", stderr);
   std::vfprintf(stderr, format, arguments);
   std::fputs(")\n", stderr);
+  std::fflush(stderr);
   va_end(arguments);
 }
 
 int PrintTargets() {
+  std::fflush(stderr);
   int failed = 0;
   for (const Result& r : Results()) {
     const double ratio = r.measured / r.baseline;
