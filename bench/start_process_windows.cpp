@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "measure.h"
 #include "start_process.h"
@@ -53,8 +54,10 @@ Started StartAndWait(const std::string& program, const std::filesystem::path& fo
   const auto start = Stopwatch::now();
   const bool created = ::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         folder.wstring().c_str(), &startup, &process);
+  const DWORD error = created ? 0 : ::GetLastError();
   ::CloseHandle(nowhere);
-  if (!created) throw std::runtime_error("cannot start " + program);
+  if (!created)
+    throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) + ")");
   Looking looking{process.dwProcessId, minWidth, &started};
   // Looked for every millisecond: a window shown sets its visible state at once.
   while (!looking.found) {
