@@ -216,6 +216,7 @@ bool WriteInPlace(const std::string& path, const struct stat& old, const std::st
 bool CopyAttributes(const std::string& from, int to) {
   ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
   if (size < 0) return errno == ENOTSUP;  // a file system without them: nothing to copy
+  if (size == 0) return true;
   std::string names(static_cast<std::size_t>(size), '\0');
   size = ::llistxattr(from.c_str(), names.data(), names.size());
   if (size < 0) return false;

@@ -59,23 +59,29 @@ std::string FormatPhraseHistory(const HistoryLists& lists) {
 
 namespace {
 
+// How lists read from the file are kept: for the rest of the run, or only
+// until a merge has written them.
+enum class Kept { kForTheRun, kForAMerge };
+
 // Reads the file into lists apart from any pad's: a file that fails
 // part-way leaves the pad's lists as they were.
-HistoryLoad ReadHistoryLists(const std::string& path, HistoryLists& read, FileStamp& stamp) {
-  // The file is read twice: first to count, so that each list takes its room
-  // once and keeps no spare copy of what it grew out of, then to fill.
-  std::array<std::size_t, kSlotCount> entries{}, units{};
-  HistoryReader count([&](Slot slot, std::string_view line) {
-    ++entries[slot];
-    units[slot] += DecodedCp932Length(line);
-  });
-  const ReadStatus counted = ReadRegularFileInPieces(
-      path, [](std::size_t) {}, [&](std::string_view piece) { count.Feed(piece); });
-  if (counted == ReadStatus::kMissing) return HistoryLoad::kMissing;
-  if (counted != ReadStatus::kOk) return HistoryLoad::kUnreadable;
-  count.Finish();
-
-  for (std::size_t s = 0; s < kSlotCount; ++s) read[s].Reserve(entries[s], units[s]);
+HistoryLoad ReadHistoryLists(const std::string& path, HistoryLists& read, FileStamp& stamp, Kept kept) {
+  // Lists kept for the run are read twice: first to count, so that each list
+  // takes its room once and keeps no spare copy of what it grew out of, then
+  // to fill. A merge's go as soon as they are written: they grow as read.
+  if (kept == Kept::kForTheRun) {
+    std::array<std::size_t, kSlotCount> entries{}, units{};
+    HistoryReader count([&](Slot slot, std::string_view line) {
+      ++entries[slot];
+      units[slot] += DecodedCp932Length(line);
+    });
+    const ReadStatus counted = ReadRegularFileInPieces(
+        path, [](std::size_t) {}, [&](std::string_view piece) { count.Feed(piece); });
+    if (counted == ReadStatus::kMissing) return HistoryLoad::kMissing;
+    if (counted != ReadStatus::kOk) return HistoryLoad::kUnreadable;
+    count.Finish();
+    for (std::size_t s = 0; s < kSlotCount; ++s) read[s].Reserve(entries[s], units[s]);
+  }
   std::u16string entry;
   HistoryReader fill([&](Slot slot, std::string_view line) {
     entry.clear();
@@ -105,7 +111,7 @@ std::optional<std::string> BytesToSave(const MemoPad& pad, const std::string& pa
   if (!pad.historyFileStamp || Unchanged(*pad.historyFileStamp, path)) return FormatPhraseHistory(pad);
   HistoryLists merged;
   FileStamp stamp;
-  switch (ReadHistoryLists(path, merged, stamp)) {
+  switch (ReadHistoryLists(path, merged, stamp, Kept::kForAMerge)) {
     case HistoryLoad::kLoaded:
       MergeIntoLists(merged, pad.unwrittenPhrases);
       return FormatPhraseHistory(merged);
@@ -127,7 +133,7 @@ HistoryLoad LoadPhraseHistory(MemoPad& pad, const std::string& path) {
   pad.historyKeeps = KeptInCp932;
   HistoryLists read;
   FileStamp stamp;
-  const HistoryLoad loaded = ReadHistoryLists(path, read, stamp);
+  const HistoryLoad loaded = ReadHistoryLists(path, read, stamp, Kept::kForTheRun);
   if (loaded == HistoryLoad::kUnreadable) return loaded;
   pad.historyFileStamp = stamp;
   if (loaded == HistoryLoad::kMissing) return loaded;

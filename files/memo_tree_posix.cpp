@@ -37,8 +37,11 @@ bool IsMemoName(const std::string& name) {
 struct Walk {
   const std::function<bool()>& stop;
   std::vector<MemoTreeFile>& found;
+  std::size_t mostFiles;
+  dev_t device;  // the searched folder's file system
   std::set<std::pair<dev_t, ino_t>> seen;
   bool complete = true;
+  bool cut = false;
 
   // Lists the folder open as fd, whose paths are given, and walks its subfolders.
   void Folder(int fd, const std::u16string& folder, const std::string& native, const std::u16string& relative,
@@ -48,7 +51,8 @@ struct Walk {
       return;
     }
     struct stat self {};
-    if (::fstat(fd, &self) != 0 || !seen.insert({self.st_dev, self.st_ino}).second) return;
+    if (::fstat(fd, &self) != 0 || self.st_dev != device || !seen.insert({self.st_dev, self.st_ino}).second)
+      return;
     const int listed = ::dup(fd);
     if (listed < 0) return;
     DIR* dir = ::fdopendir(listed);
@@ -81,12 +85,16 @@ struct Walk {
       } else if (!S_ISREG(st.st_mode)) {
         continue;
       }
+      if (found.size() == mostFiles) {
+        cut = true;
+        break;
+      }
       const std::u16string shown = NameFromNative(name);
       found.push_back({folder, shown, relative.empty() ? shown : relative + u'/' + shown, native + '/' + name,
                        StampOfStat(st)});
     }
     ::closedir(dir);
-    if (depth >= kDeepest) return;
+    if (depth >= kDeepest || cut) return;
     for (const std::string& name : subfolders) {
       // O_NOFOLLOW: a folder swapped for a link since it was listed is not entered.
       const Fd sub(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
@@ -94,7 +102,7 @@ struct Walk {
       const std::u16string shown = NameFromNative(name);
       Folder(sub.get(), (folder == u"/" ? u"" : folder) + u'/' + shown, native + '/' + name,
              relative.empty() ? shown : relative + u'/' + shown, depth + 1);
-      if (!complete) return;
+      if (!complete || cut) return;
     }
   }
 };
@@ -102,11 +110,12 @@ struct Walk {
 }  // namespace
 
 std::vector<MemoTreeFile> MemoFilesUnder(const std::u16string& folder, const std::function<bool()>& stop,
-                                         bool& complete) {
+                                         bool& complete, std::size_t mostFiles, bool& cut) {
   std::vector<MemoTreeFile> found;
-  Walk walk{stop, found, {}};
   std::string native = PathToNative(folder);
   const Fd fd(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+  struct stat root {};
+  Walk walk{stop, found, mostFiles, ::fstat(fd.get(), &root) == 0 ? root.st_dev : dev_t{}, {}};
   if (fd.get() >= 0) {
     std::u16string shown = folder;
     // The root's paths take no second separator.
@@ -115,6 +124,7 @@ std::vector<MemoTreeFile> MemoFilesUnder(const std::u16string& folder, const std
     walk.Folder(fd.get(), shown, native == "/" ? "" : native, u"", 0);
   }
   complete = walk.complete;
+  cut = walk.cut;
   return found;
 }
 
