@@ -53,6 +53,7 @@ std::optional<std::string> FollowLinks(std::string path) {
 bool CopyAttributes(const std::string& from, int to) {
   ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
   if (size < 0) return errno == ENOTSUP;  // a file system without them: nothing to copy
+  if (size == 0) return true;
   std::string names(static_cast<std::size_t>(size), '\0');
   size = ::llistxattr(from.c_str(), names.data(), names.size());
   if (size < 0) return false;

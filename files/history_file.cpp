@@ -12,7 +12,7 @@ namespace {
 std::optional<std::string> MergedBytes(const MemoPad& pad, const std::string& path) {
   HistoryLists merged;
   FileInfo stamp;
-  switch (ReadHistoryFile(path, merged, stamp)) {
+  switch (ReadHistoryFile(path, merged, stamp, Kept::kForAMerge)) {
     case HistoryLoad::kLoaded:
       MergeIntoLists(merged, pad.unwrittenPhrases.List());
       return FormatPhraseHistory(merged);
@@ -34,7 +34,7 @@ HistoryLoad LoadPhraseHistory(MemoPad& pad, HistoryFile& file) {
   pad.historyKeeps = KeptInCp932;
   HistoryLists read;
   FileInfo stamp;
-  const HistoryLoad loaded = ReadHistoryFile(file.path, read, stamp);
+  const HistoryLoad loaded = ReadHistoryFile(file.path, read, stamp, Kept::kForTheRun);
   if (loaded == HistoryLoad::kUnreadable) {
     file.unreadable = true;
     return loaded;

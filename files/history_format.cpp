@@ -54,21 +54,23 @@ std::string FormatPhraseHistory(const HistoryLists& lists) {
   return bytes;
 }
 
-HistoryLoad ReadHistoryFile(const std::string& path, HistoryLists& read, FileInfo& stamp) {
-  // The file is read twice: first to count, so that each list takes its room
-  // once and keeps no spare copy of what it grew out of, then to fill.
-  std::array<std::size_t, kSlotCount> entries{}, units{};
-  HistoryReader count([&](Slot slot, std::string_view line) {
-    ++entries[slot];
-    units[slot] += DecodedCp932Length(line);
-  });
-  const ReadStatus counted = ReadRegularFileInPieces(
-      path, [](std::size_t) {}, [&](std::string_view piece) { count.Feed(piece); });
-  if (counted == ReadStatus::kMissing) return HistoryLoad::kMissing;
-  if (counted != ReadStatus::kOk) return HistoryLoad::kUnreadable;
-  count.Finish();
-
-  for (std::size_t s = 0; s < kSlotCount; ++s) read[s].Reserve(entries[s], units[s]);
+HistoryLoad ReadHistoryFile(const std::string& path, HistoryLists& read, FileInfo& stamp, Kept kept) {
+  // Lists kept for the run are read twice: first to count, so that each list
+  // takes its room once and keeps no spare copy of what it grew out of, then
+  // to fill. A merge's go as soon as they are written: they grow as read.
+  if (kept == Kept::kForTheRun) {
+    std::array<std::size_t, kSlotCount> entries{}, units{};
+    HistoryReader count([&](Slot slot, std::string_view line) {
+      ++entries[slot];
+      units[slot] += DecodedCp932Length(line);
+    });
+    const ReadStatus counted = ReadRegularFileInPieces(
+        path, [](std::size_t) {}, [&](std::string_view piece) { count.Feed(piece); });
+    if (counted == ReadStatus::kMissing) return HistoryLoad::kMissing;
+    if (counted != ReadStatus::kOk) return HistoryLoad::kUnreadable;
+    count.Finish();
+    for (std::size_t s = 0; s < kSlotCount; ++s) read[s].Reserve(entries[s], units[s]);
+  }
   std::u16string entry;
   HistoryReader fill([&](Slot slot, std::string_view line) {
     entry.clear();

@@ -47,10 +47,14 @@ std::string FormatPhraseHistory(const MemoPad& pad);
 
 enum class HistoryLoad { kLoaded, kMissing, kUnreadable };
 
-// Reads the history file at path into lists of their own, each taking its
-// room once, and the stamp of the file the entries came from: a file that
-// fails part-way leaves nothing half read. No lock is needed to read it, as
-// every save replaces it whole.
-HistoryLoad ReadHistoryFile(const std::string& path, HistoryLists& lists, FileInfo& stamp);
+// How lists read from the file are kept: for the rest of the run, or only
+// until a merge has written them.
+enum class Kept { kForTheRun, kForAMerge };
+
+// Reads the history file at path into lists of their own, and the stamp of
+// the file the entries came from: a file that fails part-way leaves nothing
+// half read. Lists kept for the run take their room once. No lock is needed
+// to read it, as every save replaces it whole.
+HistoryLoad ReadHistoryFile(const std::string& path, HistoryLists& lists, FileInfo& stamp, Kept kept);
 
 }  // namespace mivona

@@ -51,10 +51,11 @@ std::shared_ptr<const SearchedMemo> ReadMemo(const MemoTreeFile& file, ReadStatu
 
 std::shared_ptr<const SearchedFolder> MakeFolder(
     const std::u16string& root, const std::map<std::u16string, std::shared_ptr<const SearchedMemo>>& memos,
-    std::size_t unreadable) {
+    std::size_t unreadable, bool partial) {
   auto folder = std::make_shared<SearchedFolder>();
   folder->folder = root;
   folder->unreadable = unreadable;
+  folder->partial = partial;
   std::vector<std::int64_t> keys;
   for (const auto& [path, memo] : memos) {
     const auto index = static_cast<std::uint32_t>(folder->memos.size());
@@ -90,6 +91,31 @@ std::shared_ptr<const SearchedFolder> MakeFolder(
   return folder;
 }
 
+// Where files hold more than limit bytes in all, the newest of them that
+// fit within it, in the order they came; else files as they are.
+std::vector<MemoTreeFile> NewestWithin(std::vector<MemoTreeFile> files, std::uint64_t limit, bool& cut) {
+  std::uint64_t total = 0;
+  for (const MemoTreeFile& file : files) total += file.stamp.size;
+  if (total <= limit) return files;
+  cut = true;
+  std::vector<std::size_t> newestFirst(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) newestFirst[i] = i;
+  std::stable_sort(newestFirst.begin(), newestFirst.end(), [&](std::size_t a, std::size_t b) {
+    return files[a].stamp.modifiedNs > files[b].stamp.modifiedNs;
+  });
+  std::vector<bool> kept(files.size(), false);
+  std::uint64_t taken = 0;
+  for (const std::size_t i : newestFirst) {
+    if (taken + files[i].stamp.size > limit) break;
+    taken += files[i].stamp.size;
+    kept[i] = true;
+  }
+  std::vector<MemoTreeFile> within;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (kept[i]) within.push_back(std::move(files[i]));
+  return within;
+}
+
 }  // namespace
 
 std::u16string_view FoundMessage::Text() const {
@@ -123,8 +149,10 @@ bool MemoIndex::Refresh(const std::u16string& folder, const std::function<bool()
     changed_ = true;
   }
   bool complete = false;
-  const std::vector<MemoTreeFile> files = MemoFilesUnder(folder, stop, complete);
+  bool partial = false;
+  std::vector<MemoTreeFile> files = MemoFilesUnder(folder, stop, complete, limits_.files, partial);
   if (!complete) return false;
+  files = NewestWithin(std::move(files), limits_.bytes, partial);
 
   std::int64_t newest = 0;
   for (const MemoTreeFile& file : files) newest = std::max(newest, ModifiedSeconds(file.stamp));
@@ -161,8 +189,8 @@ bool MemoIndex::Refresh(const std::u16string& folder, const std::function<bool()
   }
   if (kept.size() != memos_.size()) changed_ = true;
   memos_ = std::move(kept);
-  if (changed_ || !folder_ || folder_->unreadable != unreadable) {
-    folder_ = MakeFolder(root_, memos_, unreadable);
+  if (changed_ || !folder_ || folder_->unreadable != unreadable || folder_->partial != partial) {
+    folder_ = MakeFolder(root_, memos_, unreadable, partial);
     changed_ = false;
   }
   return true;
@@ -210,8 +238,8 @@ std::optional<std::vector<std::uint32_t>> FindMessages(const SearchedFolder& fol
   return found;
 }
 
-MemoSearch::MemoSearch(std::function<void(SearchResults)> onResults)
-    : onResults_(std::move(onResults)), thread_([this] { Work(); }) {}
+MemoSearch::MemoSearch(std::function<void(SearchResults)> onResults, SearchLimits limits)
+    : onResults_(std::move(onResults)), index_(limits), thread_([this] { Work(); }) {}
 
 MemoSearch::~MemoSearch() {
   {

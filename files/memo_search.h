@@ -46,6 +46,7 @@ struct SearchedFolder {
   std::vector<std::shared_ptr<const SearchedMemo>> memos;  // by path
   std::vector<MessageRef> newestFirst;                     // every message, the newest first
   std::size_t unreadable = 0;                              // memo files that could not be read
+  bool partial = false;  // the folder held more than a search reads (SearchLimits): the newest were read
 };
 
 // A message that a search found, as the window shows and opens it.
@@ -71,15 +72,25 @@ struct SearchResults {
 
   std::size_t Count() const { return found.size(); }
   std::size_t Unreadable() const { return folder ? folder->unreadable : 0; }
+  bool Partial() const { return folder && folder->partial; }
   FoundMessage At(std::size_t row) const;
   // The memo of a row's message, kept for as long as it is held.
   std::shared_ptr<const SearchedMemo> MemoAt(std::size_t row) const;
+};
+
+// How much of a folder a search reads and holds at most. An office's ten
+// years are some 2,500 memo files and 30 MB; a folder far beyond that, such
+// as a drive's root, is searched in part: its newest files up to these.
+struct SearchLimits {
+  std::size_t files = 100000;
+  std::uint64_t bytes = std::uint64_t{256} << 20;
 };
 
 // The memos of a folder tree as last read: each search reads again only the
 // files whose stamp changed, and drops those that are gone.
 class MemoIndex {
  public:
+  explicit MemoIndex(SearchLimits limits = {}) : limits_(limits) {}
   // Brings the index up to the files under folder now. False when stop said
   // so first; what was read so far is kept for the next time.
   bool Refresh(const std::u16string& folder, const std::function<bool()>& stop);
@@ -87,6 +98,7 @@ class MemoIndex {
   std::shared_ptr<const SearchedFolder> Folder() const { return folder_; }
 
  private:
+  SearchLimits limits_;
   std::u16string root_;
   std::map<std::u16string, std::shared_ptr<const SearchedMemo>> memos_;  // by relative path
   std::shared_ptr<const SearchedFolder> folder_;
@@ -107,7 +119,7 @@ std::optional<std::vector<std::uint32_t>> FindMessages(const SearchedFolder& fol
 // read again, those that are up to date.
 class MemoSearch {
  public:
-  explicit MemoSearch(std::function<void(SearchResults)> onResults);
+  explicit MemoSearch(std::function<void(SearchResults)> onResults, SearchLimits limits = {});
   ~MemoSearch();
   MemoSearch(const MemoSearch&) = delete;
   MemoSearch& operator=(const MemoSearch&) = delete;

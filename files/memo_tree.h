@@ -18,12 +18,15 @@ struct MemoTreeFile {
 };
 
 // The "*.txt" files (without regard to case) of folder and of its
-// subfolders, at any depth. As in the file list, hidden entries are left
-// out and a link to a file counts as that file; a link to a folder is not
-// followed, so no folder is walked twice. stop is asked between folders: when
-// it says true the walk ends and complete is false.
+// subfolders, at any depth, on folder's own file system: a folder where
+// another is mounted (a drive's root holds /proc, other disks, shares) is
+// not entered. As in the file list, hidden entries are left out and a link
+// to a file counts as that file; a link to a folder is not followed, so no
+// folder is walked twice. stop is asked between folders: when it says true
+// the walk ends and complete is false. At most mostFiles are listed: where
+// there are more, the walk ends with those and cut is set.
 std::vector<MemoTreeFile> MemoFilesUnder(const std::u16string& folder, const std::function<bool()>& stop,
-                                         bool& complete);
+                                         bool& complete, std::size_t mostFiles, bool& cut);
 
 // A stamp's modification time in the local time of this machine's zone.
 struct LocalTime {

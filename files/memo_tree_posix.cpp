@@ -29,8 +29,11 @@ bool IsMemoName(const std::string& name) {
 struct Walk {
   const std::function<bool()>& stop;
   std::vector<MemoTreeFile>& found;
+  std::size_t mostFiles;
+  dev_t device;  // the searched folder's file system
   std::set<std::pair<dev_t, ino_t>> seen;
   bool complete = true;
+  bool cut = false;
 
   // Lists the folder open as fd, whose paths are given, and walks its subfolders.
   void Folder(int fd, const std::u16string& folder, const std::string& native, const std::u16string& relative,
@@ -40,7 +43,8 @@ struct Walk {
       return;
     }
     struct stat self {};
-    if (::fstat(fd, &self) != 0 || !seen.insert({self.st_dev, self.st_ino}).second) return;
+    if (::fstat(fd, &self) != 0 || self.st_dev != device || !seen.insert({self.st_dev, self.st_ino}).second)
+      return;
     const int listed = ::dup(fd);
     if (listed < 0) return;
     DIR* dir = ::fdopendir(listed);
@@ -73,12 +77,16 @@ struct Walk {
       } else if (!S_ISREG(st.st_mode)) {
         continue;
       }
+      if (found.size() == mostFiles) {
+        cut = true;
+        break;
+      }
       const std::u16string shown = NameFromNative(name);
       found.push_back({folder, shown, relative.empty() ? shown : relative + u'/' + shown, native + '/' + name,
                        InfoOfStat(st)});
     }
     ::closedir(dir);
-    if (depth >= kDeepest) return;
+    if (depth >= kDeepest || cut) return;
     for (const std::string& name : subfolders) {
       // O_NOFOLLOW: a folder swapped for a link since it was listed is not entered.
       const FileHandle sub(
@@ -87,7 +95,7 @@ struct Walk {
       const std::u16string shown = NameFromNative(name);
       Folder(DescriptorOf(sub), (folder == u"/" ? u"" : folder) + u'/' + shown, native + '/' + name,
              relative.empty() ? shown : relative + u'/' + shown, depth + 1);
-      if (!complete) return;
+      if (!complete || cut) return;
     }
   }
 };
@@ -95,11 +103,12 @@ struct Walk {
 }  // namespace
 
 std::vector<MemoTreeFile> MemoFilesUnder(const std::u16string& folder, const std::function<bool()>& stop,
-                                         bool& complete) {
+                                         bool& complete, std::size_t mostFiles, bool& cut) {
   std::vector<MemoTreeFile> found;
-  Walk walk{stop, found, {}};
   std::string native = PathToNative(folder);
   const FileHandle folderFile(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+  struct stat root {};
+  Walk walk{stop, found, mostFiles, ::fstat(DescriptorOf(folderFile), &root) == 0 ? root.st_dev : dev_t{}, {}};
   if (folderFile.valid()) {
     std::u16string shown = folder;
     // The root's paths take no second separator.
@@ -108,6 +117,7 @@ std::vector<MemoTreeFile> MemoFilesUnder(const std::u16string& folder, const std
     walk.Folder(DescriptorOf(folderFile), shown, native == "/" ? "" : native, u"", 0);
   }
   complete = walk.complete;
+  cut = walk.cut;
   return found;
 }
 

@@ -21,7 +21,9 @@ bool IsMemoName(const std::u16string& name) {
 struct Walk {
   const std::function<bool()>& stop;
   std::vector<MemoTreeFile>& found;
+  std::size_t mostFiles;
   bool complete = true;
+  bool cut = false;
 
   void Folder(const std::u16string& folder, const std::u16string& relative, int depth) {
     if (stop()) {
@@ -43,7 +45,8 @@ struct Walk {
       // Hidden as Linux hides them, by a leading dot, and as Windows does.
       if (name.empty() || name[0] == u'.' || (attributes & FILE_ATTRIBUTE_HIDDEN)) continue;
       if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        // A link or junction to a folder is not followed.
+        // A link or junction to a folder is not followed, nor a volume
+        // mounted in a folder, which is one too.
         if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) subfolders.push_back(name);
         continue;
       }
@@ -58,14 +61,18 @@ struct Walk {
           continue;
         stamp = InfoOfListed(named);
       }
+      if (found.size() == mostFiles) {
+        cut = true;
+        break;
+      }
       found.push_back(
           {folder, name, relative.empty() ? name : relative + u'\\' + name, EncodeUtf8(path), stamp});
     } while (::FindNextFileW(search, &entry));
     ::FindClose(search);
-    if (depth >= kDeepest) return;
+    if (depth >= kDeepest || cut) return;
     for (const std::u16string& name : subfolders) {
       Folder(prefix + name, relative.empty() ? name : relative + u'\\' + name, depth + 1);
-      if (!complete) return;
+      if (!complete || cut) return;
     }
   }
 };
@@ -73,14 +80,15 @@ struct Walk {
 }  // namespace
 
 std::vector<MemoTreeFile> MemoFilesUnder(const std::u16string& folder, const std::function<bool()>& stop,
-                                         bool& complete) {
+                                         bool& complete, std::size_t mostFiles, bool& cut) {
   std::vector<MemoTreeFile> found;
-  Walk walk{stop, found};
+  Walk walk{stop, found, mostFiles};
   std::u16string root = folder;
   // A drive's root keeps its separator (C:\); other folders are written without it.
   if (root.size() > 3 && (root.back() == u'\\' || root.back() == u'/')) root.pop_back();
   walk.Folder(root, u"", 0);
   complete = walk.complete;
+  cut = walk.cut;
   return found;
 }
 

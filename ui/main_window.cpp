@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QWindow>
 #include <optional>
 
 #include "core/composer.h"
@@ -38,6 +39,31 @@
 
 namespace mivona {
 namespace {
+
+// Runs an action once its window has been drawn for the first time: after
+// the expose that paints it has been handled. A window not exposed within
+// a second (shown where no one sees it) runs it then all the same.
+class WhenFirstDrawn : public QObject {
+ public:
+  WhenFirstDrawn(QWidget* window, std::function<void()> action)
+      : QObject(window), action_(std::move(action)) {
+    window->windowHandle()->installEventFilter(this);
+    QTimer::singleShot(1000, this, [this] { RunOnce(); });
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+      QTimer::singleShot(0, this, [this] { RunOnce(); });  // once the expose has been handled
+    return false;
+  }
+
+ private:
+  void RunOnce() {
+    if (!action_) return;
+    const std::function<void()> action = std::exchange(action_, nullptr);
+    action();
+  }
+  std::function<void()> action_;
+};
 
 QLabel* Label(QWidget* parent, const char* name, const char16_t* text, int left, int top, int width,
               int height) {
@@ -478,8 +504,10 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (hasBeenShown_) return;
   hasBeenShown_ = true;
-  // Its boxes come once the window is there to be seen behind them.
-  QTimer::singleShot(0, this, [this] { Run([this] { session_.Shown(); }); });
+  // The journal is taken and the last run's offered once the window has
+  // been drawn: the user sees it whole first (the journal's folder may be
+  // slow to answer), and its boxes have it there behind them.
+  new WhenFirstDrawn(this, [this] { Run([this] { session_.Shown(); }); });
 }
 
 void MainWindow::ShowHelp() {

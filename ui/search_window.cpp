@@ -68,7 +68,7 @@ QVariant FoundMessagesModel::headerData(int section, Qt::Orientation orientation
   }
 }
 
-SearchWindow::SearchWindow(QWidget* owner) : QDialog(owner) {
+SearchWindow::SearchWindow(QWidget* owner, SearchLimits limits) : QDialog(owner) {
   setObjectName(QStringLiteral("frmSearch"));
   setWindowTitle(QStringLiteral("メモの検索"));
   setWindowIcon(ProgramIcon());
@@ -144,11 +144,13 @@ SearchWindow::SearchWindow(QWidget* owner) : QDialog(owner) {
   addAction(find);
 
   // Results come on the search's thread and are shown on the window's.
-  search_ = std::make_unique<MemoSearch>([this](SearchResults results) {
-    QMetaObject::invokeMethod(
-        this, [this, results = std::move(results)]() mutable { Show(std::move(results)); },
-        Qt::QueuedConnection);
-  });
+  search_ = std::make_unique<MemoSearch>(
+      [this](SearchResults results) {
+        QMetaObject::invokeMethod(
+            this, [this, results = std::move(results)]() mutable { Show(std::move(results)); },
+            Qt::QueuedConnection);
+      },
+      limits);
   field_->setFocus();
 }
 
@@ -202,6 +204,10 @@ void SearchWindow::ShowStatus() {
   if (results.Unreadable() > 0) {
     if (!text.isEmpty()) text += QStringLiteral("　");
     text += QStringLiteral("読めなかったファイル: %1").arg(results.Unreadable());
+  }
+  if (results.Partial()) {
+    if (!text.isEmpty()) text += QStringLiteral("　");
+    text += QStringLiteral("フォルダが大きすぎるため、新しいファイルから一部だけを検索しました");
   }
   status_->setText(text);
 }

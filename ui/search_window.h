@@ -38,7 +38,8 @@ class FoundMessagesModel : public QAbstractTableModel {
 class SearchWindow : public QDialog {
   Q_OBJECT
  public:
-  explicit SearchWindow(QWidget* owner);
+  // limits: how much of a folder is read (the tests give small ones).
+  explicit SearchWindow(QWidget* owner, SearchLimits limits = {});
   ~SearchWindow() override;
 
   // The folder searched, shown in the window: the file list's when the

@@ -340,6 +340,51 @@ TEST_F(MemoFolder, AStoppedSearchEndsAndKeepsWhatItRead) {
   EXPECT_FALSE(FindMessages(*index.Folder(), SearchQuery(u"田中"), nullptr, [] { return true; }));
 }
 
+TEST_F(MemoFolder, AFolderBeyondTheLimitsIsSearchedInPartTheNewestFirst) {
+  // a.txt the newest, then 2025/old/c.txt; 2025/b.TXT is ten years old.
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::last_write_time(testing::FromPathText(dir / "a.txt"), now);
+  std::filesystem::last_write_time(testing::FromPathText(dir / "2025/old/c.txt"),
+                                   now - std::chrono::hours(24));
+  const auto size = [&](const char* path) {
+    return std::filesystem::file_size(testing::FromPathText(dir / path));
+  };
+  const std::uint64_t newestTwo = size("a.txt") + size("2025/old/c.txt");
+  const std::set<std::u16string> all{Relative("a.txt"), Relative("2025/b.TXT"), Relative("2025/old/c.txt")};
+  struct Case {
+    SearchLimits limits;
+    std::set<std::u16string> read;
+    bool partial;
+  } cases[] = {
+      {{100, newestTwo + size("2025/b.TXT")}, all, false},
+      {{3, newestTwo + size("2025/b.TXT")}, all, false},
+      {{100, newestTwo}, {Relative("a.txt"), Relative("2025/old/c.txt")}, true},
+      // The next newest does not fit: reading stops there, smaller older files and all.
+      {{100, newestTwo - 1}, {Relative("a.txt")}, true},
+      {{100, 0}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limits.bytes);
+    MemoIndex index(c.limits);
+    ASSERT_TRUE(index.Refresh(Root(), Never));
+    std::set<std::u16string> read;
+    for (const auto& memo : index.Folder()->memos) read.insert(memo->relative);
+    EXPECT_EQ(read, c.read);
+    SearchResults results;
+    results.folder = index.Folder();
+    EXPECT_EQ(results.Partial(), c.partial);
+    // Searched again, the same part is read: the limit is no moment's chance.
+    ASSERT_TRUE(index.Refresh(Root(), Never));
+    EXPECT_EQ(index.Folder()->memos.size(), c.read.size());
+    EXPECT_EQ(index.Folder()->partial, c.partial);
+  }
+  // More files than a search lists: it lists that many, in the order it walks.
+  MemoIndex two(SearchLimits{2, 1 << 20});
+  ASSERT_TRUE(two.Refresh(Root(), Never));
+  EXPECT_EQ(two.Folder()->memos.size(), 2u);
+  EXPECT_TRUE(two.Folder()->partial);
+}
+
 // Every search's results, as the search thread hands them over.
 struct ResultsSeen {
   std::mutex mutex;

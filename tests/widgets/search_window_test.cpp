@@ -161,6 +161,20 @@ TEST_F(SearchWindowTest, ShowsWhatOtherDesksSavedAndHowManyFilesCouldNotBeRead) 
   EXPECT_EQ(Rows(search), 0);
 }
 
+TEST_F(SearchWindowTest, SaysWhenOnlyPartOfTheFolderWasSearched) {
+  // Room for the newest file only: calls.txt, not the year-old 2025/old.txt.
+  std::filesystem::last_write_time(
+      dir.path() / "2025/old.txt",
+      std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+  SearchWindow search(window.get(), SearchLimits{100, std::filesystem::file_size(dir.path() / "calls.txt")});
+  search.show();
+  search.SetFolder(FromQt(QString::fromStdString(dir.path().string())));
+  Type(&search, "から");
+  EXPECT_EQ(Rows(&search), 2);
+  EXPECT_EQ(search.findChild<QLabel*>("lblSearchStatus")->text(),
+            "2 件　フォルダが大きすぎるため、新しいファイルから一部だけを検索しました");
+}
+
 TEST_F(SearchWindowTest, AnsweringNoOpensNothing) {
   SearchWindow* search = OpenSearch();
   Type(search, "田中");
