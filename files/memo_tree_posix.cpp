@@ -108,7 +108,8 @@ std::vector<MemoTreeFile> MemoFilesUnder(const std::u16string& folder, const std
   std::string native = PathToNative(folder);
   const FileHandle folderFile(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
   struct stat root {};
-  Walk walk{stop, found, mostFiles, ::fstat(DescriptorOf(folderFile), &root) == 0 ? root.st_dev : dev_t{}, {}};
+  Walk walk{
+      stop, found, mostFiles, ::fstat(DescriptorOf(folderFile), &root) == 0 ? root.st_dev : dev_t{}, {}};
   if (folderFile.valid()) {
     std::u16string shown = folder;
     // The root's paths take no second separator.
