@@ -159,12 +159,17 @@ control_place() {
   read -r left top width height <<<"$(awk -v name="$1" '$1 == "main" && $2 == name { print $3, $4, $5, $6 }' "$layout")"
   [[ -n $height ]] || { echo "FAIL: no control $1 in $layout"; exit 1; }
 }
+# Sets client_width and client_height to the main window's client area's size.
+client_size() {
+  local left top width height
+  control_place client
+  client_width=$width client_height=$height
+}
 # Sets menu to the height of the menu bar above the client area of a main
 # window $1 pixels high.
 set_menu() {
-  local left top width height
-  control_place client
-  menu=$(($1 - height))
+  client_size
+  menu=$(($1 - client_height))
 }
 # Sets px and py to the screen point $2 $3 inside the main window's control
 # named $1, its middle unless given.

@@ -14,10 +14,11 @@
 //
 // Exit status: 0 all well, 1 a fault found, 77 no X server or no way to keep
 // the program's writes inside the scratch folder.
+//
 // The program on the display is monkey_program.*, the scratch folder and the
-// checks of its files monkey_scratch.*; this file holds the actions.
+// checks of its files monkey_scratch.*, the layout table monkey_layout.*;
+// this file holds the actions.
 #include <X11/keysym.h>
-#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>

@@ -40,6 +40,7 @@ declare -A copy_app copy_win copy_geometry
 # area's place on the screen as X reads it.
 start_copy() {
   local name="$1" system="$2" known="" other win geometry=""
+  client_size
   # An ended copy's window id may come again.
   for other in "${!copy_win[@]}"; do
     kill -0 "${copy_app[$other]}" 2>/dev/null && known+=" ${copy_win[$other]} "
@@ -56,11 +57,11 @@ start_copy() {
       [[ $known == *" $win "* ]] && continue
       geometry=$(LC_ALL=C.UTF-8 xwininfo -id "$win" 2>/dev/null | awk '/Absolute upper-left X/ { print "X=" $NF }
         /Absolute upper-left Y/ { print "Y=" $NF } /Width:/ { print "WIDTH=" $NF } /Height:/ { print "HEIGHT=" $NF }' || true)
-      [[ $geometry == *WIDTH=634* ]] && break 2
+      [[ $geometry == *"WIDTH=$client_width"* ]] && break 2
     done
     sleep 0.1
   done
-  [[ $geometry == *WIDTH=634* ]] || fail "$name: the main window did not show"
+  [[ $geometry == *"WIDTH=$client_width"* ]] || fail "$name: the main window did not show"
   copy_app[$name]=$app
   copy_win[$name]=$win
   copy_geometry[$name]=$geometry
