@@ -121,6 +121,9 @@ start_accessibility() {
 
 fail() {
   echo "FAIL: $*"
+  # What was on the screen then, for a failure that a window in the way explains.
+  [[ -z ${DISPLAY:-} ]] || echo "the windows shown: $(xdotool search --onlyvisible --name . 2>/dev/null |
+    while read -r id; do printf '"%s" ' "$(xdotool getwindowname "$id" 2>/dev/null)"; done)"
   exit 1
 }
 

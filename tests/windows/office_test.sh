@@ -72,6 +72,15 @@ use_copy() {
   win=${copy_win[$1]}
   # The click that follows goes by the window's place in any case.
   xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowraise "$win" >/dev/null 2>&1 || true
+  # What is typed goes where the focus is: under load Wine may take a while
+  # to give it, and keys typed meanwhile would go to the other copy.
+  local tries
+  for tries in $(seq 100); do
+    [[ $(xdotool getactivewindow 2>/dev/null) == "$win" ]] && break
+    ((tries % 20 == 0)) && xdotool windowactivate "$win" >/dev/null 2>&1
+    sleep 0.1
+  done
+  [[ $(xdotool getactivewindow 2>/dev/null) == "$win" ]] || echo "$1: its window did not get the focus" >&2
   eval "${copy_geometry[$1]}"
   set_menu "$HEIGHT"
   sleep 0.3
