@@ -20,7 +20,7 @@ int main(int argc, char* argv[]) {
   mivona::PrepareApplication(app);
   mivona::QtDialogs dialogs;
   const QString name = QFile::decodeName(QByteArray::fromStdString(folder));
-  const int answer = dialogs.MessageBox(mivona::UnreachableFolderMessage(name.toStdU16String()),
-                                        mivona::kStyleDriveError, mivona::kPlainTitle);
+  const int answer = dialogs.ShowBox(mivona::UnreachableFolderMessage(name.toStdU16String()),
+                                     mivona::kStyleDriveError, mivona::kPlainTitle);
   return answer == mivona::kRetry ? 0 : 1;
 }

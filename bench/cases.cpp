@@ -22,8 +22,8 @@
 #include "files/file_io.h"
 #include "files/file_system.h"
 #include "files/history_file.h"
+#include "files/lock_file.h"
 #include "files/recovery_journal.h"
-#include "files/save_lock.h"
 #include "measure.h"
 #include "start_process.h"
 #include "system.h"
@@ -75,7 +75,7 @@ void RecordPhrases(MemoPad& pad, const std::u16string& run) {
     std::u16string phrase = u"新しい言葉";
     phrase.append(run).append(u"-").append(Widened(std::to_string(s)));
     AddToHistory(pad.slots[s], phrase, pad.historyKeeps);
-    pad.unwrittenPhrases.push_back({static_cast<Slot>(s), phrase});
+    pad.unwrittenPhrases.Add({static_cast<Slot>(s), phrase});
   }
 }
 
@@ -85,8 +85,8 @@ void PutHistory(const fs::path& file, const std::string& bytes) {
   if (!SaveFile(file.string(), bytes)) throw std::runtime_error("cannot write " + file.string());
 }
 
-void SaveOrThrow(MemoPad& pad, const fs::path& file) {
-  if (!SavePhraseHistory(pad, file.string())) throw std::runtime_error("the history save failed");
+void SaveOrThrow(MemoPad& pad, HistoryFile& file) {
+  if (!SavePhraseHistory(pad, file)) throw std::runtime_error("the history save failed");
 }
 
 // The converter encoding what file now holds, as UTF-16 in dir.
@@ -139,7 +139,7 @@ RealWindow::RealWindow(const fs::path& folder, const fs::path& memoFile, Printer
   ForgetJournal(folder);
   fs::current_path(folder);
   window = std::make_unique<MainWindow>(pad, dialogs, clock, printer ? *printer : fakePrinter);
-  window->Load();
+  window->LoadMainWindow();
   window->show();
   if (!WaitExposed(window.get())) throw std::runtime_error("the main window did not show");
   if (!memoFile.empty()) OpenMemo(memoFile);
@@ -166,7 +166,8 @@ void HistoryCases(const fs::path& dir) {
   std::string otherDesk;
   {
     MemoPad other;
-    LoadPhraseHistory(other, source.string());
+    HistoryFile read{source.string()};
+    LoadPhraseHistory(other, read);
     RecordPhrases(other, u"別の机");
     otherDesk = FormatPhraseHistory(other);
     WriteFile(dir / "other-desk.dat", otherDesk);
@@ -180,7 +181,8 @@ void HistoryCases(const fs::path& dir) {
   for (int run = 0; run < 5; ++run) {
     load.push_back(TimeMs([&] {
       MemoPad pad;
-      LoadPhraseHistory(pad, source.string());
+      HistoryFile read{source.string()};
+      LoadPhraseHistory(pad, read);
     }));
     loadBase.push_back(ConvertMs("CP932", "UTF-16LE", source, {}));
 
@@ -188,14 +190,15 @@ void HistoryCases(const fs::path& dir) {
     PutHistory(alone, sourceBytes);
     {
       MemoPad pad;
-      LoadPhraseHistory(pad, alone.string());
+      HistoryFile file{alone.string()};
+      LoadPhraseHistory(pad, file);
       RecordPhrases(pad, Widened(std::to_string(run)));
-      save.push_back(TimeMs([&] { SaveOrThrow(pad, alone); }));
+      save.push_back(TimeMs([&] { SaveOrThrow(pad, file); }));
     }
     saveBase.push_back(EncodeWhatFileHolds(dir, alone));
     // The floor of that save: its lock file, and one flush of what it wrote.
     lock.push_back(TimeMs([&] {
-      SaveLock taken(alone.string());
+      LockFile taken(alone.string());
       if (!taken.Acquire()) throw std::runtime_error("the lock was not taken");
     }));
     flush.push_back(FlushMs(dir / "history-alone" / "flushed.dat", sourceBytes));
@@ -206,10 +209,11 @@ void HistoryCases(const fs::path& dir) {
     PutHistory(shared, sourceBytes);
     {
       MemoPad pad;
-      LoadPhraseHistory(pad, shared.string());
+      HistoryFile file{shared.string()};
+      LoadPhraseHistory(pad, file);
       RecordPhrases(pad, Widened(std::to_string(run)));
       PutHistory(shared, otherDesk);
-      merge.push_back(TimeMs([&] { SaveOrThrow(pad, shared); }));
+      merge.push_back(TimeMs([&] { SaveOrThrow(pad, file); }));
     }
     const std::string merged = ReadRegularFile(shared.string()).bytes;
     std::u16string ours = u"新しい言葉";
@@ -257,7 +261,8 @@ void AddMessage(const fs::path& dir) {
   PhraseLists lists;
   {
     MemoPad pad;
-    LoadPhraseHistory(pad, (dir / "history-100k.dat").string());
+    HistoryFile history{(dir / "history-100k.dat").string()};
+    LoadPhraseHistory(pad, history);
     for (std::size_t s = 0; s < kSlotCount; ++s) lists[s] = pad.slots[s].Entries();
   }
   RealWindow real(dir / "big-history", dir / "memo-5mb.txt");

@@ -8,6 +8,7 @@
 
 #include "files/file_handle.h"
 #include "files/file_io.h"
+#include "files/file_system.h"
 #include "measure.h"
 #include "system.h"
 
@@ -38,17 +39,17 @@ double ConvertMs(const std::string& from, const std::string& to, const std::file
 }
 
 double FlushMs(const std::filesystem::path& path, const std::string& bytes) {
-  const Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd.valid() || !WriteAll(fd, bytes.data(), bytes.size())) throw std::runtime_error("cannot write");
+  const FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!file.valid() || !WriteAll(file, bytes.data(), bytes.size())) throw std::runtime_error("cannot write");
   return TimeMs([&] {
-    ::fsync(fd.get());
+    Flush(file);
     SyncFolderOf(path.string());
   });
 }
 
 void Settle(const std::filesystem::path& path) {
-  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.valid()) ::fsync(fd.get());
+  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.valid()) Flush(file);
 }
 
 }  // namespace mivona::bench

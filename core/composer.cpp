@@ -23,7 +23,7 @@ void ComposeMessage(MemoPad& pad, std::vector<std::u16string>& partlyKept) {
     const std::u16string& phrase = pad.slot(s).Text();
     if (RecordInHistory(pad.slot(s), pad.historyKeeps) && !CharactersLost(phrase, pad.historyKeeps).empty())
       partlyKept.push_back(phrase);
-    pad.unwrittenPhrases.push_back({s, phrase});
+    pad.unwrittenPhrases.Add({s, phrase});
   };
 
   if (!m.Empty()) m.Append(kLineEnd);

@@ -14,11 +14,11 @@ std::vector<int> ButtonCodes(int style) {
 }
 
 bool Confirm(Dialogs& dialogs, const std::u16string& question) {
-  return dialogs.MessageBox(question, kStyleConfirm, kConfirmTitle) == kYes;
+  return dialogs.ShowBox(question, kStyleConfirm, kConfirmTitle) == kYes;
 }
 
 int ReportFailure(Dialogs& dialogs, const std::u16string& message, int icon, const std::u16string& title) {
-  return dialogs.MessageBox(message, kStyleOk | icon, title);
+  return dialogs.ShowBox(message, kStyleOk | icon, title);
 }
 
 }  // namespace mivona

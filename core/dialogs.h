@@ -28,8 +28,8 @@ class Dialogs {
  public:
   virtual ~Dialogs() = default;
   // Shows text in a modal box of the given style; returns the button code,
-  // or kNoAnswer.
-  virtual int MessageBox(const std::u16string& text, int style, const std::u16string& title) = 0;
+  // or kNoAnswer. (Not named MessageBox, which <windows.h> makes a macro.)
+  virtual int ShowBox(const std::u16string& text, int style, const std::u16string& title) = 0;
 };
 
 // The codes that the buttons of a box of this style give, in the order the

@@ -2,31 +2,21 @@
 
 namespace mivona {
 
-void MemoText::Replaced() {
-  viewChange_ = journalChange_ = {Change::kReplaced, 0};
-  unsaved_ = true;
-}
-
-void MemoText::Appending() {
-  for (Change* change : {&viewChange_, &journalChange_})
-    if (change->kind == Change::kNone) *change = {Change::kAppended, text_.size()};
-  unsaved_ = true;
-}
-
 void MemoText::Set(std::u16string text) {
   text_ = std::move(text);
-  Replaced();
+  ++replacements_;
+  unsaved_ = true;
 }
 
 void MemoText::Append(std::u16string_view text) {
-  Appending();
   text_.append(text);
+  unsaved_ = true;
 }
 
-void MemoText::SetFromView(std::u16string text) {
-  text_ = std::move(text);
-  Replaced();
-  viewChange_ = {};
+MemoText::Change MemoText::ChangeSince(const Mark& mark) const {
+  if (mark.replacements != replacements_ || text_.size() < mark.size) return {Change::kReplaced, 0};
+  if (text_.size() > mark.size) return {Change::kAppended, mark.size};
+  return {};
 }
 
 void MemoPad::SetFilePathText(std::u16string text) {

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,13 +37,16 @@ inline constexpr char16_t kCheckAllOnCaption[] = u"チェック全選択";
 inline constexpr char16_t kUnlockCaption[] = u"書き込み許可";
 inline constexpr char16_t kLockCaption[] = u"書き込み禁止";
 
-// The memo text. Line ends are CR LF. Besides the text it remembers how it
-// changed since each of its two observers last took the change: the view,
-// so it can append what was appended instead of reloading the whole memo,
-// and the recovery journal, likewise. It also knows whether it holds
-// changes that are in no file yet.
+// The memo text. Line ends are CR LF. A reader that keeps up with it (the
+// view, the recovery journal) takes a mark of where it stood and later asks
+// what changed since, so that an append is taken as one and not as a new
+// text. It also knows whether it holds changes that are in no file yet.
 class MemoText {
  public:
+  struct Mark {
+    std::size_t replacements = 0;
+    std::size_t size = 0;
+  };
   struct Change {
     enum Kind { kNone, kAppended, kReplaced } kind = kNone;
     std::size_t from = 0;  // kAppended: the appended text starts here
@@ -54,11 +56,9 @@ class MemoText {
   bool Empty() const { return text_.empty(); }
   void Set(std::u16string text);
   void Append(std::u16string_view text);
-  // Takes text the view already shows (the user's typing): the view has no
-  // change to take.
-  void SetFromView(std::u16string text);
-  Change TakeChange() { return Take(viewChange_); }
-  Change TakeJournalChange() { return Take(journalChange_); }
+  Mark Now() const { return {replacements_, text_.size()}; }
+  // Nothing, text appended after what mark saw, or anything else.
+  Change ChangeSince(const Mark& mark) const;
 
   // Changed since it was last read from or written to a file.
   bool Unsaved() const { return unsaved_; }
@@ -66,13 +66,8 @@ class MemoText {
   void MarkSaved() { unsaved_ = false; }
 
  private:
-  static Change Take(Change& change) { return std::exchange(change, Change{}); }
-  void Appending();
-  void Replaced();
-
   std::u16string text_;
-  Change viewChange_;
-  Change journalChange_;
+  std::size_t replacements_ = 0;
   bool unsaved_ = false;
 };
 
@@ -101,19 +96,30 @@ struct UndoableRemoval {
   std::size_t entriesAfter = 0;
 };
 
-// What tells whether a file changed since it was last read or written: which
-// file it is, its size and its modification time, and where that time is in
-// whole seconds a hash of its content (files/file_stamp.h). A file that is
-// not there has the stamp of no file.
-struct FileStamp {
-  bool exists = false;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t modifiedSeconds = 0;
-  std::int64_t modifiedNanoseconds = 0;
-  std::uint64_t contentHash = 0;
-  bool operator==(const FileStamp&) const = default;
+// The phrases recorded and the entries removed since the histories were
+// last written, in order: what the history file does not hold yet. A reader
+// that keeps up with them (the recovery journal) notes how often they were
+// changed otherwise than by an addition, and how many it has taken: while
+// that count stays, only additions came after them.
+class UnwrittenPhrases {
+ public:
+  const std::vector<RecordedPhrase>& List() const { return list_; }
+  void Add(RecordedPhrase change) { list_.push_back(std::move(change)); }
+  // An undone removal is taken out, as if it had never been made.
+  void Erase(std::vector<RecordedPhrase>::const_iterator at) {
+    list_.erase(at);
+    ++rewrites_;
+  }
+  // The histories were written: the file holds them all.
+  void Clear() {
+    list_.clear();
+    ++rewrites_;
+  }
+  std::size_t Rewrites() const { return rewrites_; }
+
+ private:
+  std::vector<RecordedPhrase> list_;
+  std::size_t rewrites_ = 0;
 };
 
 // The main window's state as data.
@@ -141,35 +147,14 @@ struct MemoPad {
   // once by what the file keeps of it.
   KeptCharacter historyKeeps = nullptr;
 
-  // Set when the history file exists but could not be read at start, so that
-  // the exit does not write empty lists over it.
-  bool keepHistoryFile = false;
-
-  // The history file as this run last read or wrote it; none when this run
-  // never read it. Another copy of the program may write the file in the
-  // meantime: the save merges then.
-  std::optional<FileStamp> historyFileStamp;
-  // Each memo file as this run last opened or saved it, by its path, so
-  // that a save asks before it writes over someone else's change.
-  std::map<std::u16string, FileStamp> memoFileStamps;
-
-  // The phrases recorded and the entries removed since the histories were
-  // last written, in order: what the history file does not hold yet.
-  std::vector<RecordedPhrase> unwrittenPhrases;
-  // How many times the histories were written; tells the recovery journal
-  // that the phrases before now are safe.
-  std::size_t historiesWritten = 0;
+  UnwrittenPhrases unwrittenPhrases;
   void HistoriesWritten() {
-    unwrittenPhrases.clear();
+    unwrittenPhrases.Clear();
     lastRemovals.fill(std::nullopt);
-    ++historiesWritten;
   }
   // Per slot, the removal an undo can still take back; once the history
   // file is written without the entry, none.
   std::array<std::optional<UndoableRemoval>, kSlotCount> lastRemovals;
-  // How many removals were undone: each takes its removal out of
-  // unwrittenPhrases, so the journal is written anew.
-  std::size_t removalsUndone = 0;
 
   const std::u16string& FilePathText() const { return filePathText_; }
   // Setting the path text is its Change: memoPath follows it.

@@ -108,7 +108,7 @@ std::optional<std::size_t> RemoveFromHistory(MemoPad& pad, Slot slot, std::size_
   PhraseSlot& list = pad.slot(slot);
   RecordedPhrase removal{slot, std::u16string(list.Entry(position)), position};
   list.RemoveEntry(position);
-  pad.unwrittenPhrases.push_back(removal);
+  pad.unwrittenPhrases.Add(removal);
   pad.lastRemovals[slot] = UndoableRemoval{std::move(removal), list.EntryCount()};
   if (list.EntryCount() == 0) return std::nullopt;
   return std::min(position, list.EntryCount() - 1);
@@ -124,7 +124,7 @@ namespace {
 std::optional<std::vector<RecordedPhrase>::const_iterator> UndoableAt(const MemoPad& pad, Slot slot) {
   const auto& last = pad.lastRemovals[slot];
   if (!last) return std::nullopt;
-  const auto& changes = pad.unwrittenPhrases;
+  const auto& changes = pad.unwrittenPhrases.List();
   const auto found = std::find(changes.rbegin(), changes.rend(), last->removal);
   if (found == changes.rend()) return std::nullopt;
   const auto at = std::prev(found.base());
@@ -153,9 +153,8 @@ std::optional<std::size_t> UndoRemoval(MemoPad& pad, Slot slot) {
   if (!at) return std::nullopt;
   const std::size_t position = *UndoPosition(pad, slot);
   pad.slot(slot).AddEntry(pad.lastRemovals[slot]->removal.text, position);
-  pad.unwrittenPhrases.erase(*at);
+  pad.unwrittenPhrases.Erase(*at);
   pad.lastRemovals[slot].reset();
-  ++pad.removalsUndone;
   return position;
 }
 

@@ -1,36 +1,38 @@
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 
 namespace mivona {
 
-// An open file, closed when it goes out of scope: a descriptor on Linux, a
-// C run-time descriptor over the file's handle on Windows. The rules only
-// hold and pass it; what is done with it is the system's.
-class Fd {
+// An open file, closed when it goes out of scope: the system's own handle
+// to it, a file descriptor on Linux and a HANDLE on Windows. The rules only
+// hold it and pass it on; what is done with it is the system's
+// (files/file_system.h).
+class FileHandle {
  public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { Close(); }
-  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Fd& operator=(Fd&& other) noexcept {
+  using Native = std::intptr_t;
+  // No file: -1 is both systems' mark of none (INVALID_HANDLE_VALUE).
+  static constexpr Native kNone = -1;
+
+  FileHandle() = default;
+  explicit FileHandle(Native native) : native_(native) {}
+  ~FileHandle() { Close(); }
+  FileHandle(FileHandle&& other) noexcept : native_(other.native_) { other.native_ = kNone; }
+  FileHandle& operator=(FileHandle&& other) noexcept {
     if (this != &other) {
       Close();
-      fd_ = other.fd_;
-      other.fd_ = -1;
+      native_ = other.native_;
+      other.native_ = kNone;
     }
     return *this;
   }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
+  Native native() const { return native_; }
+  bool valid() const { return native_ != kNone; }
   // Closes now; false when the close reported an error (a late write error).
   bool Close();
 
  private:
-  int fd_ = -1;
+  Native native_ = kNone;
 };
-
-// Writes all of data, across short writes and interruptions.
-bool WriteAll(const Fd& fd, const char* data, std::size_t size);
 
 }  // namespace mivona

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
-#include "files/file_system.h"
+#include "files/file_stamp.h"
 
 namespace mivona {
 
@@ -25,9 +26,47 @@ std::string BaseNameOf(const std::string& path) {
   return path.substr(slash);
 }
 
+// Reading ----------------------------------------------------------------
+
+namespace {
+
+// Reads an open file from where it stands to its end, handing on the
+// pieces as they are read; false when a read failed part-way.
+bool ReadToEnd(const FileHandle& file, const std::function<void(std::string_view)>& onPiece) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const long n = ReadSome(file, buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (n == 0) return true;
+    onPiece(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+}
+
+}  // namespace
+
+ReadStatus ReadRegularFileInPieces(const std::string& path, const std::function<void(std::size_t)>& onStart,
+                                   const std::function<void(std::string_view)>& onPiece, FileInfo* stamp) {
+  FileHandle file;
+  switch (OpenForReading(path, Links::kFollowed, file)) {
+    case Outcome::kDone:
+      break;
+    case Outcome::kMissing:
+      return ReadStatus::kMissing;
+    case Outcome::kNotRegular:
+      return ReadStatus::kNotRegular;
+    default:
+      return ReadStatus::kFailed;
+  }
+  const std::optional<FileInfo> read = InfoOf(file);
+  if (!read) return ReadStatus::kFailed;
+  if (stamp) *stamp = *read;
+  onStart(static_cast<std::size_t>(read->size));
+  return ReadToEnd(file, onPiece) ? ReadStatus::kOk : ReadStatus::kFailed;
+}
+
 ReadResult ReadRegularFile(const std::string& path) {
   std::string bytes;
-  FileStamp stamp;
+  FileInfo stamp;
   const ReadStatus status = ReadRegularFileInPieces(
       path, [&](std::size_t size) { bytes.reserve(size); },
       [&](std::string_view piece) { bytes.append(piece); }, &stamp);
@@ -35,7 +74,9 @@ ReadResult ReadRegularFile(const std::string& path) {
   return {status, std::move(bytes), stamp};
 }
 
-// Saving ----------------------------------------------------------------
+FileInfo StampOf(const std::string& path) { return LookAt(path, Links::kFollowed).value_or(FileInfo{}); }
+
+// Temporary names --------------------------------------------------------
 
 namespace {
 
@@ -44,16 +85,9 @@ namespace {
 constexpr char kTemporaryMark[] = ".mivona-";
 constexpr std::size_t kRandomPartLength = 6;
 constexpr char kRandomCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kNameAttempts = 100;  // names taken by chance
 
 bool IsUtf8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
-std::uint32_t Fnv1a(const std::string& bytes) {
-  std::uint32_t hash = 2166136261u;
-  for (const char byte : bytes) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
-  return hash;
-}
-
-}  // namespace
 
 // The temporary names of path begin with this, and the random part follows.
 // Where the whole name and the additions would pass the folder's limit on a
@@ -64,8 +98,10 @@ std::string TemporaryPrefixOf(const std::string& path) {
   const std::string base = BaseNameOf(path);
   const std::size_t added = 1 + std::strlen(kTemporaryMark) + kRandomPartLength;
   const std::size_t nameMax = LongestNameIn(FolderOf(path));
+  ContentHash whole;
+  whole.Feed(base);
   char hash[10];
-  std::snprintf(hash, sizeof hash, "~%08x", static_cast<unsigned>(Fnv1a(base)));
+  std::snprintf(hash, sizeof hash, "~%08x", static_cast<unsigned>(whole.value() & 0xFFFFFFFFu));
   const std::size_t hashLength = std::strlen(hash);
   if (base.size() + added <= nameMax || nameMax < added + hashLength) return "." + base + kTemporaryMark;
 
@@ -81,6 +117,8 @@ std::string TemporaryPrefixOf(const std::string& path) {
   return prefix;
 }
 
+// Whether a name in path's folder is one of its temporary names, given
+// TemporaryPrefixOf(path).
 bool IsTemporaryName(const std::string& entry, const std::string& prefix) {
   if (entry.size() != prefix.size() + kRandomPartLength || entry.compare(0, prefix.size(), prefix) != 0)
     return false;
@@ -88,6 +126,8 @@ bool IsTemporaryName(const std::string& entry, const std::string& prefix) {
     if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
   return true;
 }
+
+}  // namespace
 
 std::string RandomNamePart() {
   unsigned char random[kRandomPartLength];
@@ -110,6 +150,95 @@ std::string RandomNamePart() {
 
 std::string OwnNameBeside(const std::string& path, const std::string& tail) {
   return FolderOf(path) + "/" + TemporaryPrefixOf(path) + tail;
+}
+
+std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    TemporaryFile temp{OwnNameBeside(path, RandomNamePart()), FileHandle()};
+    switch (CreateLockedFile(temp.path, temp.file)) {
+      case Outcome::kDone:
+        return temp;
+      case Outcome::kExists:
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+void RemoveLeftovers(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::string prefix = TemporaryPrefixOf(path);
+  for (const std::string& name : NamesInFolder(folder))
+    if (IsTemporaryName(name, prefix)) RemoveIfUnheld(folder + "/" + name);
+}
+
+// Saving -----------------------------------------------------------------
+
+namespace {
+
+// The file holds exactly bytes, flushed.
+bool WriteWhole(const FileHandle& file, const std::string& bytes) {
+  return WriteAllAt(file, 0, bytes.data(), bytes.size()) && SetLength(file, bytes.size()) && Flush(file);
+}
+
+// Rewrites the file that target names: its links, owner, group, mode and
+// attributes stay. Before its first byte changes the new text is known to
+// fit: within the file size limit, with its room on the disk taken. A
+// write that fails all the same puts the old text back before it reports
+// the failure, so that the file is the old text or the new, never a mix.
+bool WriteInPlace(const SaveTarget& target, const std::string& bytes) {
+  FileHandle file;
+  if (!target.existing || OpenForRewriting(target.path, file) != Outcome::kDone) return false;
+  const std::optional<FileInfo> now = InfoOf(file);
+  if (!now || now->device != target.existing->device || now->inode != target.existing->inode) return false;
+  if (!FitsFileSizeLimit(bytes.size())) return false;
+  std::string before(static_cast<std::size_t>(now->size), '\0');
+  if (!ReadFullyAt(file, 0, before.size(), before.data())) return false;
+  if (!TakeRoom(file, now->size, bytes.size())) {
+    if (SetLength(file, now->size)) Flush(file);
+    return false;
+  }
+  if (WriteWhole(file, bytes)) return file.Close();
+  WriteWhole(file, before);
+  return false;
+}
+
+// A temporary file that is not to be: closed and removed.
+void Discard(TemporaryFile& temp) {
+  temp.file.Close();
+  RemoveFile(temp.path);
+}
+
+}  // namespace
+
+bool SaveFile(const std::string& path, const std::string& bytes) {
+  const std::optional<SaveTarget> target = FindSaveTarget(path);
+  if (!target) return false;
+  const bool exists = target->existing.has_value();
+  // A replacement would part the other names of the file from the new text.
+  if (target->inPlaceOnly) return WriteInPlace(*target, bytes);
+
+  RemoveLeftovers(target->path);
+  std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(target->path);
+  // A folder that takes no new file may still hold a file that can be written.
+  if (!temp) return exists && WriteInPlace(*target, bytes);
+  // The new file must have the old one's owner, group and attributes, or
+  // the old one is written in place.
+  if (exists && !TakeOwnership(*target, temp->file)) {
+    Discard(*temp);
+    return WriteInPlace(*target, bytes);
+  }
+  // The lock is held until the file has its name, so that a save of the
+  // same file running at the same time never takes it for a leftover.
+  if (!WriteAll(temp->file, bytes.data(), bytes.size()) || !SetFinalAccess(*target, temp->file) ||
+      !Flush(temp->file) || !ReplaceWithTemporary(*temp, *target)) {
+    Discard(*temp);
+    return false;
+  }
+  SyncFolderOf(target->path);
+  return true;
 }
 
 }  // namespace mivona

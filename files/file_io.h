@@ -6,8 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/memo_pad.h"
-#include "files/file_handle.h"
+#include "files/file_system.h"
+
+// Reading and saving whole files, as every file of the program is read and
+// written: the steps are here, once, and each system's calls are behind
+// files/file_system.h.
 
 namespace mivona {
 
@@ -16,7 +19,7 @@ enum class ReadStatus { kOk, kMissing, kNotRegular, kFailed };
 struct ReadResult {
   ReadStatus status;
   std::string bytes;  // the whole file when status is kOk
-  FileStamp stamp;    // the file that was read, when status is kOk
+  FileInfo stamp;     // the file that was read, when status is kOk
 };
 
 // Reads a whole regular file. Anything else (a folder, a FIFO, a device) is
@@ -25,28 +28,24 @@ ReadResult ReadRegularFile(const std::string& path);
 
 // The same, handing the file on in pieces as they are read, so that it is
 // never held whole; onStart gets the file's size first, and stamp, when
-// given, the stamp of the file that is read. kFailed when a read failed
-// part-way, after some pieces were handed on.
+// given, the file that is read. kFailed when a read failed part-way, after
+// some pieces were handed on.
 ReadStatus ReadRegularFileInPieces(const std::string& path, const std::function<void(std::size_t)>& onStart,
                                    const std::function<void(std::string_view)>& onPiece,
-                                   FileStamp* stamp = nullptr);  // set before onStart
+                                   FileInfo* stamp = nullptr);  // set before onStart
 
-// The stamp of the file path names now, links followed; that of no file
-// when there is none.
-FileStamp StampOf(const std::string& path);
-
-// Reads an open file from where it stands to its end, handing on the pieces
-// as they are read; false when a read failed part-way.
-bool ReadToEnd(const Fd& fd, const std::function<void(std::string_view)>& onPiece);
+// The file path names now, links followed; no file when there is none.
+FileInfo StampOf(const std::string& path);
 
 // Saves bytes as the file at path, so that it stays the same file to
 // everything that knew it:
 // - an existing file is saved only where this user may open it for writing
 //   (a read-only file is not replaced, even where the folder would allow it);
 // - a plain file is replaced whole or not at all: a hidden temporary file
-//   beside it is written, flushed and renamed over it, with the old file's
-//   mode, owner, group and extended attributes (POSIX ACLs among them); a
-//   new file gets the usual mode;
+//   beside it is written, flushed and put in its place, with the old file's
+//   owner, group, mode and extended attributes (POSIX ACLs among them) on
+//   Linux and its identity and attributes on Windows; a new file gets the
+//   usual mode;
 // - a symbolic link is followed: the file it names is saved, the link stays.
 //   In a sticky, world-writable folder only the user's own links and those
 //   of the folder's owner are followed, as the kernel would; another's
@@ -65,15 +64,10 @@ bool ReadToEnd(const Fd& fd, const std::function<void(std::string_view)>& onPiec
 bool SaveFile(const std::string& path, const std::string& bytes);
 
 // A new temporary file beside path, with the hidden name that saves give
-// theirs, opened for writing (appending, where asked) and locked from before it has
-// its name until fd is closed: a rename done while fd is open passes the
-// lock on with the name. The name fits wherever path's name fits: that of a
-// long name is shortened in its middle.
-struct TemporaryFile {
-  std::string path;
-  Fd fd;
-};
-std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path, bool append = false);
+// theirs, open for writing and locked from before it has its name until it
+// is closed. The name fits wherever path's name fits: that of a long name
+// is shortened in its middle.
+std::optional<TemporaryFile> MakeTemporaryFileBeside(const std::string& path);
 
 // Removes the temporary files of path that killed writes of this user left
 // behind; other users' files stay. A write holds the lock on its temporary
@@ -88,13 +82,5 @@ void RemoveLeftovers(const std::string& path);
 std::string OwnNameBeside(const std::string& path, const std::string& tail);
 // Six random letters and digits.
 std::string RandomNamePart();
-
-// A write past the file size limit (RLIMIT_FSIZE) then fails as any
-// failed write does, rather than ending the program with SIGXFSZ. Called
-// once as the program starts.
-void FailWritesPastTheSizeLimit();
-
-// Makes a rename in the folder of path durable.
-void SyncFolderOf(const std::string& path);
 
 }  // namespace mivona

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +12,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "files/file_system.h"
+#include "files/system_posix.h"
 
 namespace mivona {
-namespace {
 
 FileInfo InfoOfStat(const struct stat& st) {
   FileInfo file;
@@ -31,6 +31,8 @@ FileInfo InfoOfStat(const struct stat& st) {
   file.usersOwnPrivate = st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0600;
   return file;
 }
+
+namespace {
 
 Outcome OutcomeOf(int error) {
   switch (error) {
@@ -55,24 +57,183 @@ Outcome OutcomeOf(int error) {
 // A rename's or a removal's EPERM is a sticky folder's refusal.
 Outcome OutcomeOfChange(int error) { return error == EPERM ? Outcome::kDenied : OutcomeOf(error); }
 
-Outcome Opened(Fd& fd, int result) {
-  fd = Fd(result);
-  return fd.valid() ? Outcome::kDone : OutcomeOf(errno);
+Outcome Opened(FileHandle& file, int result) {
+  file = FileHandle(result);
+  return file.valid() ? Outcome::kDone : OutcomeOf(errno);
+}
+
+// file opened by open(2) with result, kept only when it is a regular file.
+Outcome OpenedRegular(FileHandle& file, int result) {
+  if (const Outcome opened = Opened(file, result); opened != Outcome::kDone) return opened;
+  struct stat st {};
+  if (::fstat(DescriptorOf(file), &st) == 0 && S_ISREG(st.st_mode)) return Outcome::kDone;
+  file.Close();
+  return Outcome::kNotRegular;
 }
 
 }  // namespace
 
-std::optional<FileInfo> LookAt(const std::string& path) {
+bool FileHandle::Close() {
+  const int fd = static_cast<int>(native_);
+  native_ = kNone;
+  return fd < 0 || ::close(fd) == 0;
+}
+
+bool IsFolderSeparator(char c) { return c == '/'; }
+
+std::size_t LongestNameIn(const std::string& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+bool SystemRandom(unsigned char* bytes, std::size_t size) {
+  return ::getrandom(bytes, size, 0) == static_cast<ssize_t>(size);
+}
+
+std::optional<FileInfo> LookAt(const std::string& path, Links links) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) return InfoOfStat(st);
+  const int looked = links == Links::kFollowed ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (looked == 0) return InfoOfStat(st);
   if (errno == ENOENT) return FileInfo{};
   return std::nullopt;
 }
 
-std::optional<FileInfo> InfoOf(const Fd& fd) {
+std::optional<FileInfo> InfoOf(const FileHandle& file) {
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return std::nullopt;
+  if (::fstat(DescriptorOf(file), &st) != 0) return std::nullopt;
   return InfoOfStat(st);
+}
+
+Outcome OpenForReading(const std::string& path, Links links, FileHandle& file) {
+  // O_NONBLOCK so that opening a FIFO does not wait for a writer.
+  const int flags =
+      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::kFollowed ? 0 : O_NOFOLLOW);
+  return OpenedRegular(file, ::open(path.c_str(), flags));
+}
+
+Outcome OpenForRewriting(const std::string& path, FileHandle& file) {
+  return OpenedRegular(file, ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+Outcome OpenOwnFile(const std::string& path, bool create, FileHandle& file) {
+  const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  return Opened(file,
+                create ? ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600) : ::open(path.c_str(), flags));
+}
+
+Outcome CreateNewFile(const std::string& path, FileHandle& file) {
+  return Opened(file, ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+}
+
+namespace {
+
+bool IsSameFile(int fd, const std::string& path) {
+  struct stat held {
+  }, named{};
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// Gives a file made with O_TMPFILE a name; false with errno EEXIST when the
+// name is taken.
+bool GiveName(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  // Without the privilege that linking an open file asks for: through /proc.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+}  // namespace
+
+Outcome CreateLockedFile(const std::string& path, FileHandle& file) {
+  // Made without a name and locked before it takes one, the file is never
+  // seen unlocked by another save's clean-up.
+  FileHandle unnamed(::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (unnamed.valid()) {
+    LockExclusively(unnamed);
+    if (GiveName(DescriptorOf(unnamed), path)) {
+      file = std::move(unnamed);
+      return Outcome::kDone;
+    }
+    if (errno == EEXIST) return Outcome::kExists;
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return OutcomeOf(errno);
+  }
+  // Where the file system makes no unnamed file, a named one is made and
+  // then locked: another save's clean-up may take it for a leftover before
+  // the lock and remove it, and then another name is tried.
+  if (const Outcome made =
+          Opened(file, ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      made != Outcome::kDone)
+    return made;
+  if (LockExclusively(file) == LockOutcome::kLocked && IsSameFile(DescriptorOf(file), path))
+    return Outcome::kDone;
+  file.Close();
+  return Outcome::kExists;
+}
+
+long ReadSome(const FileHandle& file, char* into, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(DescriptorOf(file), into, size);
+    if (n < 0 && errno == EINTR) continue;
+    return static_cast<long>(n);
+  }
+}
+
+bool ReadFullyAt(const FileHandle& file, std::uint64_t at, std::size_t n, char* into) {
+  while (n > 0) {
+    const ssize_t got = ::pread(DescriptorOf(file), into, n, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into += got;
+    at += static_cast<std::uint64_t>(got);
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool WriteAll(const FileHandle& file, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(DescriptorOf(file), data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAllAt(const FileHandle& file, std::uint64_t at, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(DescriptorOf(file), data, size, static_cast<off_t>(at));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    at += static_cast<std::uint64_t>(n);
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool AppendAll(const FileHandle& file, const char* data, std::size_t size) {
+  return ::lseek(DescriptorOf(file), 0, SEEK_END) >= 0 && WriteAll(file, data, size);
+}
+
+bool SetLength(const FileHandle& file, std::uint64_t size) {
+  return ::ftruncate(DescriptorOf(file), static_cast<off_t>(size)) == 0;
+}
+
+bool Flush(const FileHandle& file) { return ::fsync(DescriptorOf(file)) == 0; }
+
+bool FlushData(const FileHandle& file) { return ::fdatasync(DescriptorOf(file)) == 0; }
+
+bool SetReaders(const FileHandle& file, Readers readers) {
+  return ::fchmod(DescriptorOf(file), readers == Readers::kEveryone ? 0644 : 0600) == 0;
 }
 
 Outcome MakeHardLink(const std::string& existing, const std::string& name) {
@@ -92,71 +253,31 @@ Outcome RenameNoReplace(const std::string& from, const std::string& to) {
   return Outcome::kDone;
 }
 
-bool ReplaceWithOpenFile(Fd&, const std::string& from, const std::string& to, Fd&) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-Outcome CreateNewFile(const std::string& path, Fd& fd) {
-  return Opened(fd, ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+void SyncFolderOf(const std::string& path) {
+  FileHandle folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.valid()) ::fsync(DescriptorOf(folder));
 }
 
-Outcome OpenForReading(const std::string& path, Fd& fd) {
-  return Opened(fd, ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-}
-
-Outcome OpenForAppending(const std::string& path, bool create, Fd& fd) {
-  const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  return Opened(fd,
-                create ? ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600) : ::open(path.c_str(), flags));
-}
-
-long ReadSome(const Fd& fd, char* into, std::size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), into, size);
-    if (n < 0 && errno == EINTR) continue;
-    return static_cast<long>(n);
-  }
-}
-
-bool ReadFullyAt(const Fd& fd, std::uint64_t at, std::size_t n, char* into) {
-  while (n > 0) {
-    const ssize_t got = ::pread(fd.get(), into, n, static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into += got;
-    at += static_cast<std::uint64_t>(got);
-    n -= static_cast<std::size_t>(got);
-  }
+// The open file keeps its lock as it takes the name.
+bool MoveOverOpenFile(TemporaryFile& temp, const std::string& to, FileHandle& replaced) {
+  if (::rename(temp.path.c_str(), to.c_str()) != 0) return false;
+  replaced.Close();
   return true;
 }
 
-namespace {
-
-// fd opened by open(2) with result, kept only when it is a regular file.
-Outcome OpenedRegular(Fd& fd, int result) {
-  if (const Outcome opened = Opened(fd, result); opened != Outcome::kDone) return opened;
+void RemoveIfUnheld(const std::string& path) {
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) return Outcome::kDone;
-  fd.Close();
-  return Outcome::kFailed;
+  if (!file.valid() || ::fstat(DescriptorOf(file), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_uid != ::geteuid())
+    return;
+  if (LockExclusively(file) == LockOutcome::kLocked) ::unlink(path.c_str());
 }
 
-}  // namespace
-
-Outcome OpenToLock(const std::string& path, Fd& fd) {
-  return OpenedRegular(fd, ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-}
-
-bool MakeReadableByAll(const Fd& fd) { return ::fchmod(fd.get(), 0644) == 0; }
-
-bool MakePrivate(const Fd& fd) { return ::fchmod(fd.get(), 0600) == 0; }
-
-bool FlushData(const Fd& fd) { return ::fdatasync(fd.get()) == 0; }
-
-LockOutcome LockExclusively(const Fd& fd) {
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return LockOutcome::kLocked;
+LockOutcome LockExclusively(const FileHandle& file) {
+  if (::flock(DescriptorOf(file), LOCK_EX | LOCK_NB) == 0) return LockOutcome::kLocked;
   return errno == EWOULDBLOCK ? LockOutcome::kHeld : LockOutcome::kFailed;
 }
 
@@ -194,11 +315,12 @@ bool MakeUsersOwnFolder(const std::string& folder) {
   }
   // Looked at through what was opened, so that nothing can be put in its
   // place between the look and the change.
-  const Fd opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const FileHandle opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
-  if (!opened.valid() || ::fstat(opened.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+  if (!opened.valid() || ::fstat(DescriptorOf(opened), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != ::geteuid())
     return false;
-  return (st.st_mode & 07777) == 0700 || ::fchmod(opened.get(), 0700) == 0;
+  return (st.st_mode & 07777) == 0700 || ::fchmod(DescriptorOf(opened), 0700) == 0;
 }
 
 std::string FullFolderPath(const std::string& folder) {
@@ -219,11 +341,11 @@ namespace {
 
 // A file of /proc, whole; empty where it cannot be read.
 std::string ReadProcFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   std::string text;
   char buffer[1024];
-  ssize_t n;
-  while (fd.valid() && (n = ::read(fd.get(), buffer, sizeof buffer)) > 0)
+  long n;
+  while (file.valid() && (n = ReadSome(file, buffer, sizeof buffer)) > 0)
     text.append(buffer, static_cast<std::size_t>(n));
   return text;
 }
@@ -248,6 +370,8 @@ std::string ProcessStartOf(long pid) {
   if (ticks.empty() || ticks.find_first_not_of("0123456789") != std::string::npos) return {};
   return "linux/" + boot + "/" + ticks;
 }
+
+void FailWritesPastTheSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
 
 std::string MachineName() {
   char name[HOST_NAME_MAX + 1] = {};

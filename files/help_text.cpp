@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "files/file_io.h"
-#include "files/memo_file.h"
+#include "files/memo_format.h"
 
 namespace mivona {
 

@@ -1,119 +1,20 @@
 #include "files/history_file.h"
 
-#include <optional>
-
 #include "core/slot_commands.h"
 #include "files/cp932.h"
-#include "files/file_io.h"
-#include "files/file_stamp.h"
+#include "files/shared_save.h"
 
 namespace mivona {
-
-bool HistoryReader::Line(std::string_view line) {
-  if (line == ",") {
-    ++section_;
-    return section_ < kSlotCount;  // past the seventh separator nothing more counts
-  }
-  onEntry_(static_cast<Slot>(section_), line);
-  return true;
-}
-
-void HistoryReader::Feed(std::string_view piece) {
-  lines_.Feed(piece, [this](std::string_view line) { return Line(line); });
-}
-
-void HistoryReader::Finish() {
-  lines_.Finish([this](std::string_view line) { return Line(line); });
-}
-
-PhraseLists ParsePhraseHistory(std::string_view bytes) {
-  PhraseLists lists;
-  HistoryReader reader([&](Slot slot, std::string_view line) { lists[slot].push_back(DecodeCp932(line)); });
-  reader.Feed(bytes);
-  reader.Finish();
-  return lists;
-}
-
-std::string FormatPhraseHistory(const MemoPad& pad) { return FormatPhraseHistory(pad.slots); }
-
-std::string FormatPhraseHistory(const HistoryLists& lists) {
-  std::size_t units = 0;
-  for (const auto& slot : lists)
-    for (std::size_t i = 0; i < slot.EntryCount(); ++i) units += slot.Entry(i).size() + 2;
-  std::string bytes;
-  bytes.reserve(units * 2 + 3 * kSlotCount);
-  for (std::size_t s = 0; s < kSlotCount; ++s) {
-    if (s > 0) bytes += ",\r\n";
-    const PhraseSlot& slot = lists[s];
-    for (std::size_t i = 0; i < slot.EntryCount(); ++i) {
-      const std::u16string_view entry = slot.Entry(i);
-      // Its line would read back as a separator and move every later
-      // section down: such an entry lives only while the program runs.
-      if (entry == u",") continue;
-      AppendCp932(entry, bytes);
-      bytes += "\r\n";
-    }
-  }
-  return bytes;
-}
-
 namespace {
 
-// How lists read from the file are kept: for the rest of the run, or only
-// until a merge has written them.
-enum class Kept { kForTheRun, kForAMerge };
-
-// Reads the file into lists apart from any pad's: a file that fails
-// part-way leaves the pad's lists as they were.
-HistoryLoad ReadHistoryLists(const std::string& path, HistoryLists& read, FileStamp& stamp, Kept kept) {
-  // Lists kept for the run are read twice: first to count, so that each list
-  // takes its room once and keeps no spare copy of what it grew out of, then
-  // to fill. A merge's go as soon as they are written: they grow as read.
-  if (kept == Kept::kForTheRun) {
-    std::array<std::size_t, kSlotCount> entries{}, units{};
-    HistoryReader count([&](Slot slot, std::string_view line) {
-      ++entries[slot];
-      units[slot] += DecodedCp932Length(line);
-    });
-    const ReadStatus counted = ReadRegularFileInPieces(
-        path, [](std::size_t) {}, [&](std::string_view piece) { count.Feed(piece); });
-    if (counted == ReadStatus::kMissing) return HistoryLoad::kMissing;
-    if (counted != ReadStatus::kOk) return HistoryLoad::kUnreadable;
-    count.Finish();
-    for (std::size_t s = 0; s < kSlotCount; ++s) read[s].Reserve(entries[s], units[s]);
-  }
-  std::u16string entry;
-  HistoryReader fill([&](Slot slot, std::string_view line) {
-    entry.clear();
-    AppendDecodedCp932(line, entry);
-    read[slot].AddEntry(entry);
-  });
-  // The stamp is that of the file the entries come from.
-  ContentHash hash;
-  bool hashing = false;  // only a whole-second stamp needs the content's hash
-  const ReadStatus filled = ReadRegularFileInPieces(
-      path, [&](std::size_t) { hashing = TimeInWholeSeconds(stamp); },
-      [&](std::string_view piece) {
-        if (hashing) hash.Feed(piece);
-        fill.Feed(piece);
-      },
-      &stamp);
-  if (filled == ReadStatus::kMissing) return HistoryLoad::kMissing;
-  if (filled != ReadStatus::kOk) return HistoryLoad::kUnreadable;
-  fill.Finish();
-  stamp = WithContent(stamp, hash.value());
-  return HistoryLoad::kLoaded;
-}
-
-// The bytes to write: the pad's lists, or, when another copy wrote the file
-// since this run read it, what the file holds now with this run's changes.
-std::optional<std::string> BytesToSave(const MemoPad& pad, const std::string& path) {
-  if (!pad.historyFileStamp || Unchanged(*pad.historyFileStamp, path)) return FormatPhraseHistory(pad);
+// What a file another copy wrote since this run read it holds now, with
+// this run's changes.
+std::optional<std::string> MergedBytes(const MemoPad& pad, const std::string& path) {
   HistoryLists merged;
-  FileStamp stamp;
-  switch (ReadHistoryLists(path, merged, stamp, Kept::kForAMerge)) {
+  FileInfo stamp;
+  switch (ReadHistoryFile(path, merged, stamp, Kept::kForAMerge)) {
     case HistoryLoad::kLoaded:
-      MergeIntoLists(merged, pad.unwrittenPhrases);
+      MergeIntoLists(merged, pad.unwrittenPhrases.List());
       return FormatPhraseHistory(merged);
     case HistoryLoad::kMissing:
       // Gone: no copy of the program removes it, so nothing is lost by
@@ -128,14 +29,17 @@ std::optional<std::string> BytesToSave(const MemoPad& pad, const std::string& pa
 
 }  // namespace
 
-HistoryLoad LoadPhraseHistory(MemoPad& pad, const std::string& path) {
+HistoryLoad LoadPhraseHistory(MemoPad& pad, HistoryFile& file) {
   // From now on the lists are the file's: a phrase is in them once, as the file keeps it.
   pad.historyKeeps = KeptInCp932;
   HistoryLists read;
-  FileStamp stamp;
-  const HistoryLoad loaded = ReadHistoryLists(path, read, stamp, Kept::kForTheRun);
-  if (loaded == HistoryLoad::kUnreadable) return loaded;
-  pad.historyFileStamp = stamp;
+  FileInfo stamp;
+  const HistoryLoad loaded = ReadHistoryFile(file.path, read, stamp, Kept::kForTheRun);
+  if (loaded == HistoryLoad::kUnreadable) {
+    file.unreadable = true;
+    return loaded;
+  }
+  file.known = stamp;
   if (loaded == HistoryLoad::kMissing) return loaded;
   for (std::size_t s = 0; s < kSlotCount; ++s) pad.slots[s].AppendList(std::move(read[s]));
   return loaded;
@@ -146,16 +50,14 @@ void MergeIntoLists(HistoryLists& lists, const std::vector<RecordedPhrase>& chan
   for (const RecordedPhrase& change : changes) ApplyToHistory(lists[change.slot], change, KeptInCp932);
 }
 
-bool SavePhraseHistory(MemoPad& pad, const std::string& path, LockSurroundings& surroundings,
-                       std::optional<LockHolder>* staleHolder) {
-  SaveLock lock(path, surroundings);
-  if (!lock.Acquire()) {
-    if (staleHolder) *staleHolder = lock.Holder();
-    return false;
-  }
-  const std::optional<std::string> bytes = BytesToSave(pad, path);
-  if (!bytes || !SaveFile(path, *bytes)) return false;
-  if (pad.historyFileStamp) pad.historyFileStamp = WithContentOf(StampOf(path), *bytes);
+bool SavePhraseHistory(MemoPad& pad, HistoryFile& file, Desk& desk, std::optional<LockHolder>* staleHolder) {
+  const SharedSave save = SaveUnderLock(
+      file.path, file.known,
+      [&](bool unchanged) { return unchanged ? FormatPhraseHistory(pad) : MergedBytes(pad, file.path); },
+      desk);
+  if (staleHolder) *staleHolder = save.staleHolder;
+  if (!save.saved) return false;
+  if (file.known) file.known = save.written;
   // Writing walks every list by selecting its entries in turn. A failed
   // save walks nothing, so the fields keep what the user typed.
   for (auto& slot : pad.slots)

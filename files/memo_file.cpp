@@ -4,14 +4,14 @@
 #include <exception>
 #include <optional>
 
-#include "core/text_lines.h"
 #include "core/write_lock.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
 #include "files/file_stamp.h"
+#include "files/memo_format.h"
 #include "files/memo_path.h"
 #include "files/native_names.h"
-#include "files/save_lock.h"
+#include "files/shared_save.h"
 
 namespace mivona {
 namespace {
@@ -24,31 +24,14 @@ bool HasControlCharacter(const std::u16string& path) {
 
 }  // namespace
 
-std::u16string MemoFromFileBytes(const std::string& bytes) {
-  std::u16string memo;
-  memo.reserve(bytes.size() + 2);
-  ForEachLine(std::string_view(bytes), [&](std::string_view line) {
-    AppendDecodedCp932(line, memo);
-    memo.append(kLineEnd);
-    return true;
-  });
-  return memo;
-}
-
-std::string MemoToFileBytes(const std::u16string& memo) {
-  std::string bytes = EncodeCp932(memo);
-  bytes += "\r\n";
-  return bytes;
-}
-
-bool OpenMemoFile(MemoPad& pad, Dialogs& dialogs) {
+bool OpenMemoFile(MemoPad& pad, Dialogs& dialogs, MemoStamps& stamps) {
   if (!Confirm(dialogs, u"ファイルを読み込みますか？")) return false;
   try {
     ReadResult read = ReadRegularFile(PathToNative(pad.memoPath));
     if (read.status == ReadStatus::kOk) {
       pad.memo.Set(MemoFromFileBytes(read.bytes));
       pad.memo.MarkSaved();
-      pad.memoFileStamps[pad.memoPath] = WithContentOf(read.stamp, read.bytes);
+      stamps[pad.memoPath] = WithContentOf(read.stamp, read.bytes);
       return true;
     }
   } catch (const std::exception&) {
@@ -58,10 +41,9 @@ bool OpenMemoFile(MemoPad& pad, Dialogs& dialogs) {
   return false;
 }
 
-void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser, LockSurroundings& surroundings) {
+void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser, MemoStamps& stamps, Desk& desk) {
   if (!Confirm(dialogs, u"ファイルを書き込みますか？")) return;
-  bool saved = false;
-  std::optional<LockHolder> staleHolder;
+  SharedSave save;
   try {
     const std::u16string lost = UnencodableCharacters(pad.memo.Text(), 10);
     if (!lost.empty() &&
@@ -70,34 +52,34 @@ void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser, LockSurr
     const std::string path = PathToNative(pad.memoPath);
     if (!HasControlCharacter(pad.memoPath)) {
       const std::string bytes = MemoToFileBytes(pad.memo.Text());
-      const auto known = pad.memoFileStamps.find(pad.memoPath);
-      for (;;) {
+      const auto known = stamps.find(pad.memoPath);
+      for (bool askAgain = true; askAgain;) {
         // Asked before the lock is taken, so that no other desk's save
         // waits for the answer.
-        const FileStamp asked = CurrentStampOf(path);
-        if (known != pad.memoFileStamps.end() && asked.exists && !Unchanged(known->second, path) &&
+        const FileInfo asked = CurrentStampOf(path);
+        if (known != stamps.end() && asked.exists && !Unchanged(known->second, path) &&
             !Confirm(
                 dialogs,
                 u"このファイルは開いた後で他の人またはプログラムによって変更されています。上書きしますか？"))
           return;
-        SaveLock lock(path, surroundings);
-        if (!lock.Acquire()) {
-          staleHolder = lock.Holder();
-          break;
-        }
         // Someone else wrote it while the question was open: asked again.
-        if (known != pad.memoFileStamps.end() && !Unchanged(asked, path)) continue;
-        saved = SaveFile(path, bytes);
-        // What was just written is the content: it need not be read back.
-        if (saved) pad.memoFileStamps[pad.memoPath] = WithContentOf(StampOf(path), bytes);
-        break;
+        askAgain = false;
+        save = SaveUnderLock(
+            path, known != stamps.end() ? std::optional<FileInfo>(asked) : std::nullopt,
+            [&](bool unchanged) -> std::optional<std::string> {
+              askAgain = !unchanged;
+              if (askAgain) return std::nullopt;
+              return bytes;
+            },
+            desk);
       }
+      if (save.saved) stamps[pad.memoPath] = save.written;
     }
   } catch (const std::exception&) {
   }
-  if (!saved) {
+  if (!save.saved) {
     pad.lastAnswer = static_cast<float>(
-        ReportFailure(dialogs, WithStaleLockLine(u"ファイルを書き込めませんでした。", staleHolder),
+        ReportFailure(dialogs, WithStaleLockLine(u"ファイルを書き込めませんでした。", save.staleHolder),
                       kIconCritical, u"書き込みエラー"));
     return;
   }
@@ -105,9 +87,9 @@ void SaveMemoFile(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser, LockSurr
   browser.RereadFolder();
 }
 
-void ActivateFileEntry(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser) {
+void ActivateFileEntry(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser, MemoStamps& stamps) {
   ComposeSelectedPath(pad, browser);
-  if (SavingUnlocked(pad)) OpenMemoFile(pad, dialogs);
+  if (SavingUnlocked(pad)) OpenMemoFile(pad, dialogs, stamps);
 }
 
 }  // namespace mivona

@@ -79,7 +79,7 @@ void DriveChanged(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser) {
   // Retry is a loop here, so that any number of retries costs no stack.
   while (!browser.ShowSelectedDrive()) {
     pad.lastAnswer =
-        static_cast<float>(dialogs.MessageBox(u"ドライブエラー", kStyleDriveError, u"ドライブエラー"));
+        static_cast<float>(dialogs.ShowBox(u"ドライブエラー", kStyleDriveError, u"ドライブエラー"));
     if (pad.lastAnswer != static_cast<float>(kRetry)) {
       browser.SelectDriveOfFolder();
       return;

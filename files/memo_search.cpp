@@ -5,6 +5,7 @@
 #include "files/file_io.h"
 #include "files/file_stamp.h"
 #include "files/memo_file.h"
+#include "files/memo_format.h"
 #include "files/memo_path.h"
 #include "files/memo_tree.h"
 
@@ -48,11 +49,6 @@ std::shared_ptr<const SearchedMemo> ReadMemo(const MemoTreeFile& file, ReadStatu
   return memo;
 }
 
-bool SameStamp(const FileStamp& a, const FileStamp& b) {
-  return a.size == b.size && a.modifiedSeconds == b.modifiedSeconds &&
-         a.modifiedNanoseconds == b.modifiedNanoseconds && a.device == b.device && a.inode == b.inode;
-}
-
 std::shared_ptr<const SearchedFolder> MakeFolder(
     const std::u16string& root, const std::map<std::u16string, std::shared_ptr<const SearchedMemo>>& memos,
     std::size_t unreadable, bool partial) {
@@ -82,8 +78,8 @@ std::shared_ptr<const SearchedFolder> MakeFolder(
     const SearchedMemo& ma = *folder->memos[refs[a].memo];
     const SearchedMemo& mb = *folder->memos[refs[b].memo];
     if (refs[a].memo != refs[b].memo) {
-      if (ma.stamp.modifiedSeconds != mb.stamp.modifiedSeconds)
-        return ma.stamp.modifiedSeconds > mb.stamp.modifiedSeconds;
+      if (ModifiedSeconds(ma.stamp) != ModifiedSeconds(mb.stamp))
+        return ModifiedSeconds(ma.stamp) > ModifiedSeconds(mb.stamp);
       return refs[a].memo < refs[b].memo;
     }
     return refs[a].message > refs[b].message;
@@ -105,10 +101,7 @@ std::vector<MemoTreeFile> NewestWithin(std::vector<MemoTreeFile> files, std::uin
   std::vector<std::size_t> newestFirst(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) newestFirst[i] = i;
   std::stable_sort(newestFirst.begin(), newestFirst.end(), [&](std::size_t a, std::size_t b) {
-    const FileStamp& sa = files[a].stamp;
-    const FileStamp& sb = files[b].stamp;
-    if (sa.modifiedSeconds != sb.modifiedSeconds) return sa.modifiedSeconds > sb.modifiedSeconds;
-    return sa.modifiedNanoseconds > sb.modifiedNanoseconds;
+    return files[a].stamp.modifiedNs > files[b].stamp.modifiedNs;
   });
   std::vector<bool> kept(files.size(), false);
   std::uint64_t taken = 0;
@@ -162,14 +155,14 @@ bool MemoIndex::Refresh(const std::u16string& folder, const std::function<bool()
   files = NewestWithin(std::move(files), limits_.bytes, partial);
 
   std::int64_t newest = 0;
-  for (const MemoTreeFile& file : files) newest = std::max(newest, file.stamp.modifiedSeconds);
+  for (const MemoTreeFile& file : files) newest = std::max(newest, ModifiedSeconds(file.stamp));
   std::size_t unreadable = 0;
   std::map<std::u16string, std::shared_ptr<const SearchedMemo>> kept;
   for (const MemoTreeFile& file : files) {
     const auto known = memos_.find(file.relative);
     const bool unsure =
-        TimeInWholeSeconds(file.stamp) && file.stamp.modifiedSeconds >= newest - kUnsureSeconds;
-    if (known != memos_.end() && SameStamp(known->second->stamp, file.stamp) && !unsure) {
+        TimeInWholeSeconds(file.stamp) && ModifiedSeconds(file.stamp) >= newest - kUnsureSeconds;
+    if (known != memos_.end() && SameState(known->second->stamp, file.stamp) && !unsure) {
       kept.insert(*known);
       continue;
     }
@@ -186,7 +179,8 @@ bool MemoIndex::Refresh(const std::u16string& folder, const std::function<bool()
       if (status != ReadStatus::kMissing) ++unreadable;
       continue;
     }
-    if (known != memos_.end() && known->second->text == memo->text && known->second->stamp == memo->stamp) {
+    if (known != memos_.end() && known->second->text == memo->text &&
+        SameState(known->second->stamp, memo->stamp)) {
       kept.insert(*known);
       continue;
     }
@@ -334,12 +328,13 @@ std::optional<SearchResults> MemoSearch::SearchIndex(const Request& request, con
 }
 
 std::optional<std::size_t> OpenFoundMessage(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser,
-                                            const SearchedMemo& memo, const MemoMessage& message) {
+                                            MemoStamps& stamps, const SearchedMemo& memo,
+                                            const MemoMessage& message) {
   browser.ShowFile(memo.folder, memo.name);
   pad.candidatePath = JoinFolderAndFile(memo.folder, memo.name);
   pad.SetFilePathText(pad.candidatePath);
   pad.memoPath = pad.FilePathText();
-  if (!OpenMemoFile(pad, dialogs)) return std::nullopt;
+  if (!OpenMemoFile(pad, dialogs, stamps)) return std::nullopt;
   const std::u16string_view text =
       std::u16string_view(memo.text).substr(message.begin, message.end - message.begin);
   return LineAt(pad.memo.Text(), PlaceOfMessage(pad.memo.Text(), text, message.begin));

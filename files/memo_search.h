@@ -17,6 +17,8 @@
 #include "core/memo_messages.h"
 #include "core/memo_pad.h"
 #include "core/search_text.h"
+#include "files/file_system.h"
+#include "files/memo_file.h"
 
 namespace mivona {
 
@@ -26,7 +28,7 @@ struct SearchedMemo {
   std::u16string folder;    // the folder that holds it
   std::u16string name;      // its name
   std::u16string relative;  // its path from the folder searched
-  FileStamp stamp;          // as it was when it was read
+  FileInfo stamp;           // as it was when it was read
   std::u16string text;
   std::vector<MemoMessage> messages;
   std::int64_t timeKey = 0;  // its modification time in local time, as DateKey orders dates
@@ -164,6 +166,7 @@ class MemoSearch {
 // names it, and OpenMemoFile asks and reads it. When it was read, the number
 // of the line where the message now starts in the memo.
 std::optional<std::size_t> OpenFoundMessage(MemoPad& pad, Dialogs& dialogs, FileBrowser& browser,
-                                            const SearchedMemo& memo, const MemoMessage& message);
+                                            MemoStamps& stamps, const SearchedMemo& memo,
+                                            const MemoMessage& message);
 
 }  // namespace mivona

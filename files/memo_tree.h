@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/memo_pad.h"
+#include "files/file_system.h"
 
 namespace mivona {
 
@@ -14,7 +14,7 @@ struct MemoTreeFile {
   std::u16string name;      // its name
   std::u16string relative;  // its path from the folder searched
   std::string native;       // its path as the file functions take it
-  FileStamp stamp;          // of the file itself, for a link of the file it names
+  FileInfo stamp;           // of the file itself, for a link of the file it names
 };
 
 // The "*.txt" files (without regard to case) of folder and of its
@@ -32,6 +32,6 @@ std::vector<MemoTreeFile> MemoFilesUnder(const std::u16string& folder, const std
 struct LocalTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
-LocalTime LocalTimeOf(const FileStamp& stamp);
+LocalTime LocalTimeOf(const FileInfo& stamp);
 
 }  // namespace mivona

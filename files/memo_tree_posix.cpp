@@ -8,24 +8,16 @@
 #include <set>
 #include <utility>
 
-#include "files/file_handle.h"
+#include "files/file_stamp.h"
 #include "files/memo_tree.h"
 #include "files/native_names.h"
+#include "files/system_posix.h"
 
 namespace mivona {
 namespace {
 
 // Deeper than any office files its memos; what lies deeper is not searched.
 constexpr int kDeepest = 64;
-
-FileStamp StampOfStat(const struct stat& st) {
-  return {true,
-          static_cast<std::uint64_t>(st.st_dev),
-          static_cast<std::uint64_t>(st.st_ino),
-          static_cast<std::uint64_t>(st.st_size),
-          static_cast<std::int64_t>(st.st_mtim.tv_sec),
-          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
-}
 
 bool IsMemoName(const std::string& name) {
   if (name.size() < 4) return false;
@@ -91,16 +83,17 @@ struct Walk {
       }
       const std::u16string shown = NameFromNative(name);
       found.push_back({folder, shown, relative.empty() ? shown : relative + u'/' + shown, native + '/' + name,
-                       StampOfStat(st)});
+                       InfoOfStat(st)});
     }
     ::closedir(dir);
     if (depth >= kDeepest || cut) return;
     for (const std::string& name : subfolders) {
       // O_NOFOLLOW: a folder swapped for a link since it was listed is not entered.
-      const Fd sub(::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-      if (sub.get() < 0) continue;
+      const FileHandle sub(
+          ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+      if (!sub.valid()) continue;
       const std::u16string shown = NameFromNative(name);
-      Folder(sub.get(), (folder == u"/" ? u"" : folder) + u'/' + shown, native + '/' + name,
+      Folder(DescriptorOf(sub), (folder == u"/" ? u"" : folder) + u'/' + shown, native + '/' + name,
              relative.empty() ? shown : relative + u'/' + shown, depth + 1);
       if (!complete || cut) return;
     }
@@ -113,23 +106,24 @@ std::vector<MemoTreeFile> MemoFilesUnder(const std::u16string& folder, const std
                                          bool& complete, std::size_t mostFiles, bool& cut) {
   std::vector<MemoTreeFile> found;
   std::string native = PathToNative(folder);
-  const Fd fd(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+  const FileHandle folderFile(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
   struct stat root {};
-  Walk walk{stop, found, mostFiles, ::fstat(fd.get(), &root) == 0 ? root.st_dev : dev_t{}, {}};
-  if (fd.get() >= 0) {
+  Walk walk{
+      stop, found, mostFiles, ::fstat(DescriptorOf(folderFile), &root) == 0 ? root.st_dev : dev_t{}, {}};
+  if (folderFile.valid()) {
     std::u16string shown = folder;
     // The root's paths take no second separator.
     if (native.size() > 1 && native.back() == '/') native.pop_back();
     if (shown.size() > 1 && shown.back() == u'/') shown.pop_back();
-    walk.Folder(fd.get(), shown, native == "/" ? "" : native, u"", 0);
+    walk.Folder(DescriptorOf(folderFile), shown, native == "/" ? "" : native, u"", 0);
   }
   complete = walk.complete;
   cut = walk.cut;
   return found;
 }
 
-LocalTime LocalTimeOf(const FileStamp& stamp) {
-  const std::time_t seconds = static_cast<std::time_t>(stamp.modifiedSeconds);
+LocalTime LocalTimeOf(const FileInfo& stamp) {
+  const std::time_t seconds = static_cast<std::time_t>(ModifiedSeconds(stamp));
   struct tm local {};
   if (!::localtime_r(&seconds, &local)) return {};
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};

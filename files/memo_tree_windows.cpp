@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "files/memo_tree.h"
+#include "files/system_windows.h"
 #include "files/utf8.h"
 #include "files/wide_path.h"
 
@@ -15,11 +16,6 @@ bool IsMemoName(const std::u16string& name) {
   std::u16string tail = name.substr(name.size() - 4);
   for (char16_t& c : tail) c = static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c + 32 : c);
   return tail == u".txt";
-}
-
-// 100 ns since 1601, as the file system keeps times.
-std::uint64_t Ticks(const FILETIME& time) {
-  return static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
 }
 
 struct Walk {
@@ -56,21 +52,14 @@ struct Walk {
       }
       if ((attributes & FILE_ATTRIBUTE_DEVICE) || !IsMemoName(name)) continue;
       const std::u16string path = prefix + name;
-      FileStamp stamp{true,
-                      0,
-                      0,
-                      static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow,
-                      static_cast<std::int64_t>(Ticks(entry.ftLastWriteTime) / 10000000),
-                      static_cast<std::int64_t>(Ticks(entry.ftLastWriteTime) % 10000000 * 100)};
+      FileInfo stamp = InfoOfListed(entry);
       // A link to a file counts as the file it names.
       if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        WIN32_FILE_ATTRIBUTE_DATA named;
+        WIN32_FILE_ATTRIBUTE_DATA named{};
         if (!::GetFileAttributesExW(WidePath(EncodeUtf8(path)).c_str(), GetFileExInfoStandard, &named) ||
             (named.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
           continue;
-        stamp.size = static_cast<std::uint64_t>(named.nFileSizeHigh) << 32 | named.nFileSizeLow;
-        stamp.modifiedSeconds = static_cast<std::int64_t>(Ticks(named.ftLastWriteTime) / 10000000);
-        stamp.modifiedNanoseconds = static_cast<std::int64_t>(Ticks(named.ftLastWriteTime) % 10000000 * 100);
+        stamp = InfoOfListed(named);
       }
       if (found.size() == mostFiles) {
         cut = true;
@@ -103,9 +92,8 @@ std::vector<MemoTreeFile> MemoFilesUnder(const std::u16string& folder, const std
   return found;
 }
 
-LocalTime LocalTimeOf(const FileStamp& stamp) {
-  const std::uint64_t ticks = static_cast<std::uint64_t>(stamp.modifiedSeconds) * 10000000 +
-                              static_cast<std::uint64_t>(stamp.modifiedNanoseconds / 100);
+LocalTime LocalTimeOf(const FileInfo& stamp) {
+  const std::uint64_t ticks = static_cast<std::uint64_t>(TicksOf(stamp.modifiedNs));
   FILETIME utc{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
   SYSTEMTIME universal, local;
   if (!::FileTimeToSystemTime(&utc, &universal) ||

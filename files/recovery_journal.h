@@ -1,15 +1,13 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/memo_pad.h"
 #include "files/file_handle.h"
+#include "files/journal_format.h"
 
 namespace mivona {
 
@@ -38,7 +36,7 @@ std::optional<JournalPlace> PlaceJournals(const std::string& stateFolder,
 
 // The earlier version kept its journals in the memo folder itself, under
 // this hidden name and the further ones beside it, each held by a lock file
-// (SaveLock's). MoveEarlierJournals takes them out of it.
+// (LockFile's). MoveEarlierJournals takes them out of it.
 inline constexpr char kEarlierJournalName[] = ".Mivona.journal";
 
 // The journals of one folder: the first, then further ones beside it as
@@ -49,36 +47,14 @@ std::string JournalName(const std::string& first, int number);
 // The numbers of the journals that are there beside first, in order.
 std::vector<int> JournalsBeside(const std::string& first);
 
-// What a journal holds.
-struct JournalState {
-  std::optional<std::u16string> memo;  // nothing: the memo has nothing unsaved
-
-  // The changes of the histories, removals among them, in order.
-  std::vector<RecordedPhrase> phrases;
-  // The whole path of the memo folder it is for; empty in the journals of
-  // the earlier version, which lay in that folder.
-  std::string folder = {};
-  bool operator==(const JournalState&) const = default;
-};
-
-// The file: a header line, then records, each with its length and a CRC-32
-// of its contents, so that a record torn by a crash is found; the records
-// before it stand. Texts are kept as UTF-16 code units, exactly.
-JournalState ParseJournal(std::string_view bytes);
-// The same, reading a journal of size bytes record by record through
-// readAt (n bytes at an offset; false when they could not all be read), so
-// that only records that make sense are ever held.
-using ReadAt = std::function<bool(std::uint64_t at, std::size_t n, char* into)>;
-JournalState ParseJournal(std::uint64_t size, const ReadAt& readAt);
-// The records that make a journal hold state, header included.
-std::string FormatJournal(const JournalState& state);
-
 class RecoveryJournal {
  public:
   // Why a run has no journal.
   enum class Refusal {
-    kHeldElsewhere,  // another running copy of the program holds it, or (taking) is not what was asked for
-    kCannotKeep,     // anything else: the name is taken by what is not ours, or no file can be made
+    kHeldByAnotherCopy,  // another running copy of the program holds it
+    kNoneThere,          // Taking::kExistingOnly, and no journal is there
+    kAlreadyThere,       // Taking::kNewOnly, and a journal is there
+    kCannotKeep,         // anything else: the name is taken by what is not ours, or no file can be made
   };
   enum class Taking {
     kAny,           // the journal there, or a new one where there is none
@@ -103,15 +79,15 @@ class RecoveryJournal {
   static std::unique_ptr<RecoveryJournal> OpenNew(const JournalPlace& place);
   ~RecoveryJournal();
 
-  // What the journal held when it was opened: what the last run left.
-  const JournalState& Left() const { return left_; }
+  // What the journal held when it was opened: what the run that kept it left.
+  const JournalState& HeldWhenOpened() const { return heldWhenOpened_; }
 
   // Each of these returns true when the journal on the disk describes pad,
   // flushed, and false when a write failed (the next call writes it anew).
 
   // Makes the journal describe pad from now on: a whole new file, holding
   // the memo when it has unsaved text and the unwritten phrases.
-  bool Describe(MemoPad& pad);
+  bool WriteAnew(MemoPad& pad);
   // Appends what changed in pad since the last call, if anything: small
   // records, and now and then the whole state anew, once the changes
   // outgrow it four times.
@@ -124,22 +100,22 @@ class RecoveryJournal {
   void Remove();
 
  private:
-  RecoveryJournal(std::string path, std::string folder, Fd fd, JournalState left);
+  RecoveryJournal(std::string path, std::string folder, FileHandle file, JournalState held);
   bool Append(const std::string& records);
   bool Rewrite(JournalState state);
 
   std::string path_;
   std::string folder_;
-  Fd fd_;
-  JournalState left_;
+  FileHandle file_;
+  JournalState heldWhenOpened_;
   // The journal's own view of what it holds, to write only the changes.
   std::optional<std::u16string> memo_;
-  std::size_t phrasesHeld_ = 0;  // how many of pad.unwrittenPhrases are in
-  std::size_t phraseBytes_ = 0;  // their records' bytes
-  std::size_t historiesWritten_ = 0;
-  std::size_t removalsUndone_ = 0;
-  std::size_t size_ = 0;  // the file's bytes
-  bool broken_ = false;   // a write failed part-way: the next sync rewrites it whole
+  MemoText::Mark memoMark_;         // the pad's memo as last taken
+  std::size_t phrasesHeld_ = 0;     // how many of pad.unwrittenPhrases are in
+  std::size_t phraseRewrites_ = 0;  // their Rewrites() as last taken
+  std::size_t phraseBytes_ = 0;     // their records' bytes
+  std::size_t size_ = 0;            // the file's bytes
+  bool broken_ = false;             // a write failed part-way: the next sync rewrites it whole
 };
 
 // Moves the journals that the earlier version left in place's memo folder
@@ -147,7 +123,7 @@ class RecoveryJournal {
 // holds, for the start to offer with the rest. Each is taken by the rules it
 // was kept by: only a journal of the user's own (see RecoveryJournal::Open)
 // that no running copy of either version holds (its lock file gone or
-// stale, SaveLock's rules). It then goes from the memo folder, with its lock
+// stale, LockFile's rules). It then goes from the memo folder, with its lock
 // file; one that cannot be moved stays as it is.
 void MoveEarlierJournals(const JournalPlace& place);
 

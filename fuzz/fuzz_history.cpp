@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "files/history_file.h"
+#include "files/history_format.h"
 
 using namespace mivona;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "files/recovery_journal.h"
+#include "files/journal_format.h"
 
 using namespace mivona;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/memo_file.h"
+#include "files/memo_format.h"
 
 using namespace mivona;
 

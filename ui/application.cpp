@@ -48,7 +48,7 @@ int RunProgram(QApplication& app) {
     window = std::make_unique<MainWindow>(pad, dialogs, clock, printer);
     dialogs.SetParent(window.get());
     QObject::connect(window.get(), &MainWindow::programEnding, &app, [&app] { app.exit(0); });
-    window->Load();
+    window->LoadMainWindow();
     // Polished and with its native window made, it need only be mapped.
     window->ensurePolished();
     window->winId();
@@ -59,7 +59,7 @@ int RunProgram(QApplication& app) {
   // nothing to save, and no window is made any more.
   auto endSession = [&] {
     if (window) {
-      window->SessionEnds();
+      window->DesktopSessionEnds();
     } else if (!endedEarly) {
       endedEarly = true;
       // Queued: showing the splash already handles events, before exec()

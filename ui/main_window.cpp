@@ -23,7 +23,6 @@
 #include "files/memo_file.h"
 #include "files/memo_path.h"
 #include "files/native_names.h"
-#include "files/start_and_exit.h"
 #include "ui/centre.h"
 #include "ui/file_browser_widgets.h"
 #include "ui/help_window.h"
@@ -126,7 +125,7 @@ MainWindow::MainWindow(MemoPad& pad, Dialogs& dialogs, Clock& clock, Printer& pr
       dialogs_(dialogs),
       clock_(clock),
       printer_(printer),
-      session_(pad, dialogs, [this] { CloseHelpWindow(); }) {
+      session_(pad, dialogs) {
   setObjectName(QStringLiteral("Mivona"));
   setWindowTitle(QStringLiteral("Mivona"));
   setWindowIcon(ProgramIcon());
@@ -288,7 +287,11 @@ void MainWindow::Wire() {
   const auto addMessage = [this] { AddMessage(pad_, dialogs_); };
   const auto print = [this] { PrintMemo(pad_, dialogs_, printer_); };
   const auto requestExit = [this] {
-    if (session_.RequestExit()) Q_EMIT programEnding();
+    const Session::Exit exit = session_.RequestExit();
+    if (exit == Session::Exit::kEnding) Q_EMIT programEnding();
+    // The user chose to end: the help window goes even where the histories
+    // then could not be written.
+    if (exit == Session::Exit::kFailed) CloseHelpWindow();
   };
   onClick(btnInput_, addMessage, Takes::kLong);
   onClick(
@@ -296,9 +299,9 @@ void MainWindow::Wire() {
   onClick(
       btnNew_, [this] { ClearPhraseSlots(pad_, dialogs_); }, Takes::kMoment);
   onClick(
-      btnOpen_, [this] { OpenMemoFile(pad_, dialogs_); }, Takes::kLong);
+      btnOpen_, [this] { OpenMemoFile(pad_, dialogs_, session_.memoStamps()); }, Takes::kLong);
   onClick(
-      btnSave_, [this] { SaveMemoFile(pad_, dialogs_, *browser_); }, Takes::kLong);
+      btnSave_, [this] { SaveMemoFile(pad_, dialogs_, *browser_, session_.memoStamps()); }, Takes::kLong);
   onClick(
       btnFileEnable_, [this] { ToggleWriteLock(pad_); }, Takes::kMoment);
   onClick(btnPrint_, print, Takes::kLong);
@@ -308,6 +311,8 @@ void MainWindow::Wire() {
   onClick(btnExit_, requestExit, Takes::kLong);
   onTrigger(meiExit_, requestExit, Takes::kLong);
   connect(meiHelp_, &QAction::triggered, this, &MainWindow::ShowHelp);
+  // The help window, where it was opened, goes when the run ends.
+  connect(this, &MainWindow::programEnding, this, &MainWindow::CloseHelpWindow);
   connect(meiVaresion_, &QAction::triggered, this, &MainWindow::ShowVersion);
   connect(meiSearch_, &QAction::triggered, this, &MainWindow::ShowSearch);
 
@@ -317,8 +322,9 @@ void MainWindow::Wire() {
           [this] { Run([this] { FolderChanged(pad_, *browser_); }); });
   connect(browser_, &FileBrowserWidgets::fileClicked, this,
           [this] { Run([this] { ComposeSelectedPath(pad_, *browser_); }); });
-  connect(browser_, &FileBrowserWidgets::fileActivated, this,
-          [this] { Run([this] { ActivateFileEntry(pad_, dialogs_, *browser_); }, Takes::kLong); });
+  connect(browser_, &FileBrowserWidgets::fileActivated, this, [this] {
+    Run([this] { ActivateFileEntry(pad_, dialogs_, *browser_, session_.memoStamps()); }, Takes::kLong);
+  });
   connect(filePath_, &QLineEdit::textChanged, this, [this](const QString& text) {
     // What the user left of the shown path keeps its names' bytes.
     if (!settingWidgets_) pad_.SetFilePathText(EditedPath(pad_.FilePathText(), FromQt(text)));
@@ -354,9 +360,9 @@ void MainWindow::Wire() {
   }
 }
 
-void MainWindow::Load() {
+void MainWindow::LoadMainWindow() {
   browser_->ShowCurrentFolder();
-  Run([this] { LoadMainWindow(pad_, *browser_, clock_); });
+  Run([this] { session_.Start(*browser_, clock_); });
   // Centred on the screen with the menu bar and the frame counted in.
   adjustSize();
   CentreOnceFramed(this);
@@ -375,7 +381,9 @@ void MainWindow::Run(const std::function<void()>& operation, Takes takes) {
 
 void MainWindow::TakeFromWidgets() {
   if (memoEdited_) {
-    pad_.memo.SetFromView(EditorTextToMemo(memo_->document()->toRawText()));
+    pad_.memo.Set(EditorTextToMemo(memo_->document()->toRawText()));
+    // The view shows it already.
+    memoShown_ = pad_.memo.Now();
     memoEdited_ = false;
   }
   pad_.dateText = FromQt(date_->text());
@@ -391,7 +399,8 @@ void MainWindow::TakeFromWidgets() {
 
 void MainWindow::ShowPad() {
   const QScopedValueRollback setting(settingWidgets_, true);
-  const MemoText::Change change = pad_.memo.TakeChange();
+  const MemoText::Change change = pad_.memo.ChangeSince(memoShown_);
+  memoShown_ = pad_.memo.Now();
   if (change.kind == MemoText::Change::kReplaced) {
     memo_->setPlainText(MemoToEditorText(pad_.memo.Text()));
   } else if (change.kind == MemoText::Change::kAppended) {
@@ -481,12 +490,13 @@ void MainWindow::ShowSlotMenu(Slot slot, const QPoint& at) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  Run([this] { session_.Close(); }, Takes::kLong);
+  Run([this] { session_.CloseMainWindow(); }, Takes::kLong);
   event->accept();
+  Q_EMIT programEnding();
 }
 
-void MainWindow::SessionEnds() {
-  Run([this] { session_.SessionEnds(); }, Takes::kLong);
+void MainWindow::DesktopSessionEnds() {
+  Run([this] { session_.DesktopSessionEnds(); }, Takes::kLong);
   Q_EMIT programEnding();
 }
 
@@ -511,13 +521,13 @@ void MainWindow::ShowHelp() {
   help_->activateWindow();
 }
 
+void MainWindow::CloseHelpWindow() {
+  if (pad_.hlp == 1 && help_) help_->close();
+}
+
 void MainWindow::ShowVersion() {
   VersionDialog dialog(this);
   dialog.exec();
-}
-
-void MainWindow::CloseHelpWindow() {
-  if (help_) help_->close();
 }
 
 void MainWindow::ShowSearch() {
@@ -536,7 +546,8 @@ void MainWindow::ShowSearch() {
 
 void MainWindow::OpenFound(const std::shared_ptr<const SearchedMemo>& memo, const MemoMessage& message) {
   std::optional<std::size_t> line;
-  Run([&] { line = OpenFoundMessage(pad_, dialogs_, *browser_, *memo, message); }, Takes::kLong);
+  Run([&] { line = OpenFoundMessage(pad_, dialogs_, *browser_, session_.memoStamps(), *memo, message); },
+      Takes::kLong);
   if (!line) return;
   // The cursor at the start of the message, the message at the top of the memo.
   const QTextBlock block = memo_->document()->findBlockByNumber(static_cast<int>(*line));

@@ -35,18 +35,20 @@ class MainWindow : public QMainWindow {
   MainWindow(MemoPad& pad, Dialogs& dialogs, Clock& clock, Printer& printer, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The window's Load: runs before it is first shown.
-  void Load();
+  // The window's Load (LoadMainWindow): runs before it is first shown.
+  void LoadMainWindow();
 
   MemoPad& pad() { return pad_; }
 
   // The desktop session ends (or the program was told to end): the
   // histories are saved as for a close through the frame, with no box, and
   // programEnding is raised.
-  void SessionEnds();
+  void DesktopSessionEnds();
 
  Q_SIGNALS:
-  // RequestExit or the session's end decided to end the program now.
+  // The run ended: RequestExit decided to end the program now, the window
+  // was closed through its frame, or the desktop session ended. The help
+  // window goes with it.
   void programEnding();
 
  protected:
@@ -77,8 +79,8 @@ class MainWindow : public QMainWindow {
   void ShowSlotMenu(Slot slot, const QPoint& at);
 
   void ShowHelp();
-  void ShowVersion();
   void CloseHelpWindow();
+  void ShowVersion();
 
   // メモを検索: the search window over the folder the file list shows, and
   // the memo of a message found there opened at that message.
@@ -121,6 +123,7 @@ class MainWindow : public QMainWindow {
   Session session_;
 
   bool memoEdited_ = false;      // the user changed the memo since the pad last took it
+  MemoText::Mark memoShown_;     // the pad's memo as the view last showed it
   bool settingWidgets_ = false;  // the program is showing the pad in the widgets, not the user typing
   bool hasBeenShown_ = false;
 };

@@ -40,7 +40,7 @@ QMessageBox::ButtonRole RoleOf(int code) {
 
 }  // namespace
 
-int QtDialogs::MessageBox(const std::u16string& text, int style, const std::u16string& title) {
+int QtDialogs::ShowBox(const std::u16string& text, int style, const std::u16string& title) {
   QMessageBox box(parent_);
   box.setWindowTitle(ToQt(title));
   // A message may name a file or folder: whatever it holds is shown as it is.

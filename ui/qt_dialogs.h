@@ -12,7 +12,7 @@ namespace mivona {
 class QtDialogs : public Dialogs {
  public:
   void SetParent(QWidget* parent) { parent_ = parent; }
-  int MessageBox(const std::u16string& text, int style, const std::u16string& title) override;
+  int ShowBox(const std::u16string& text, int style, const std::u16string& title) override;
 
  private:
   QPointer<QWidget> parent_;

@@ -56,7 +56,8 @@ open_from_help_menu() {
 main=$(window_titled Mivona) || exit 1
 main_frame="$(frame_of "$main")"
 read -r _ _ mw mh <<<"$main_frame"
-((mw > 634 && mh > 428)) || { echo "FAIL: the main window has no frame: $main_frame"; exit 1; }
+client_size
+((mw > client_width && mh > client_height)) || { echo "FAIL: the main window has no frame: $main_frame"; exit 1; }
 expect_centred "main window" "$main" "0 0 1024 768"
 main_frame="$(frame_of "$main")"
 

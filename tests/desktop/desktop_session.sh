@@ -121,13 +121,16 @@ start_accessibility() {
 
 fail() {
   echo "FAIL: $*"
+  # What was on the screen then, for a failure that a window in the way explains.
+  [[ -z ${DISPLAY:-} ]] || echo "the windows shown: $(xdotool search --onlyvisible --name . 2>/dev/null |
+    while read -r id; do printf '"%s" ' "$(xdotool getwindowname "$id" 2>/dev/null)"; done)"
   exit 1
 }
 
 # Starts a copy of the program in the current folder and waits for its main
 # window, leaving out the window $1 of a copy already running; sets app (its
-# pid), win, X, Y and menu, the height of the menu bar above the 634 x 428
-# client area that click counts from.
+# pid), win, X, Y and menu, the height of the menu bar above the client
+# area that the layout table counts from.
 start_program() {
   # A background job starts with SIGINT ignored, which the program keeps so.
   env --default-signal=INT "$program" >>"$work/program.log" 2>&1 &
@@ -145,13 +148,47 @@ main_window_of_program() {
   done
   [[ -n "$win" ]] || fail "the main window did not show"
   eval "$(xdotool getwindowgeometry --shell "$win")"
-  menu=$((HEIGHT - 428))
+  set_menu "$HEIGHT"
 }
-# Clicks at x y of the main window's client area.
+# The main window's controls as the program lays them out, a line each:
+# "main NAME LEFT TOP WIDTH HEIGHT" in its client area (tools/layout_table.cpp;
+# the build writes it, and the Windows checks are given the native build's:
+# the layout is the same pixels on both systems).
+layout="${MIVONA_LAYOUT:-}"
+# Sets left, top, width and height to the place of the main window's control
+# named $1 in its client area.
+control_place() {
+  [[ -f $layout ]] || { echo "FAIL: no layout table \"$layout\" (MIVONA_LAYOUT, made by the build)"; exit 1; }
+  read -r left top width height <<<"$(awk -v name="$1" '$1 == "main" && $2 == name { print $3, $4, $5, $6 }' "$layout")"
+  [[ -n $height ]] || { echo "FAIL: no control $1 in $layout"; exit 1; }
+}
+# Sets client_width and client_height to the main window's client area's size.
+client_size() {
+  local left top width height
+  control_place client
+  client_width=$width client_height=$height
+}
+# Sets menu to the height of the menu bar above the client area of a main
+# window $1 pixels high.
+set_menu() {
+  client_size
+  menu=$(($1 - client_height))
+}
+# Sets px and py to the screen point $2 $3 inside the main window's control
+# named $1, its middle unless given.
+point_in() {
+  local left top width height
+  control_place "$1"
+  px=$((X + left + ${2:-width / 2})) py=$((Y + menu + top + ${3:-height / 2}))
+}
+# Clicks the main window's control named $1, at $2 $3 inside it if given.
 click() {
-  xdotool mousemove $((X + $1)) $((Y + menu + $2)) click 1
+  point_in "$@"
+  xdotool mousemove "$px" "$py" click 1
   sleep 0.3
 }
+# Clicks the first entry of the main window's list named $1.
+click_first_entry() { click "$1" "" 10; }
 # The question box titled "Mivona ", if one comes within $1 tenths of a
 # second (4 s unless given).
 question() {
@@ -173,22 +210,22 @@ answer() {
 # Waits for the process $1 to end, up to $2 seconds (20 unless given).
 ended() { timeout "${2:-20}" tail --pid="$1" -f /dev/null; }
 add_message() { # $1: the caller
-  click 536 74
+  click cmbWho
   xdotool key ctrl+a
   xdotool type --delay 20 "$1"
-  click 460 404
+  click btnInput
   answer y
 }
 save_memo() { # $1: the file
-  click 68 404 # btnFileEnable
-  click 264 377
+  click btnFileEnable
+  click txtFileName
   xdotool key ctrl+a
   xdotool type --delay 10 "$1"
-  click 68 372
+  click btnSave
   answer y
 }
 confirmed_exit() {
-  click 572 404
+  click btnExit
   answer y
   ended "$app" || fail "the program did not end"
 }

@@ -14,14 +14,15 @@ printf '\x93\x63\x92\x86\r\n\x97\xe9\x96\xd8\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n' 
 start_program
 
 # txtDate dragged onto the memo, in steps, as a hand moves
-xdotool mousemove $((X + 540)) $((Y + menu + 33)) mousedown 1; sleep 0.3
-for step in 1 2 3 4 5 6; do xdotool mousemove $((X + 540 - step * 40)) $((Y + menu + 33 + step * 25)); sleep 0.1; done
+point_in txtDate
+xdotool mousemove "$px" "$py" mousedown 1; sleep 0.3
+for step in 1 2 3 4 5 6; do xdotool mousemove $((px - step * 40)) $((py + step * 25)); sleep 0.1; done
 xdotool mouseup 1; sleep 0.3
-click 536 74; xdotool key Down                # cmbWho: the first history entry
-click 536 114; xdotool type --delay 30 Yamada # cmbWho2
-click 536 202; xdotool type --delay 30 Denwa  # cmbWhat
-click 480 32                                   # chkSelect(0): no date in this message
-click 460 404; answer y                        # btnInput
+click cmbWho; xdotool key Down                # the first history entry
+click cmbWho2; xdotool type --delay 30 Yamada
+click cmbWhat; xdotool type --delay 30 Denwa
+click 'chkSelect(0)'                          # no date in this message
+click btnInput; answer y
 save_memo "$work/folder/out.txt"
 confirmed_exit
 

@@ -20,13 +20,16 @@
 #                          (one after the other is refused all the same).
 #                          Under sshfs the loser of such a race gets EPERM,
 #                          not EEXIST: SFTP has no "exists" answer
-#   file_server_appends    yes where a file opens for appending (O_APPEND);
-#                          no under smbnetfs, which fails such an open
+#   file_server_saves      yes where the program can save a file; no under
+#                          smbnetfs, which answers the listing of a file's
+#                          extended attributes (which a replacement takes
+#                          over) with EIO, and every call after it with EIO
+#                          for a few seconds
 #   file_server_started_ms, file_server_mounted_ms
 #                          how long the server and both mounts took
 # smbnetfs is tried first and the SFTP mounts of sshfs take its place where
-# it cannot mount or cannot append (as the program's journal does), which
-# one line tells. FILE_SERVER_CLIENT=smbnetfs keeps smbnetfs all the same,
+# it cannot mount or the program could save nothing on it, which one line
+# tells. FILE_SERVER_CLIENT=smbnetfs keeps smbnetfs all the same,
 # for what only the SMB server shows; FILE_SERVER_CLIENT=sshfs goes straight
 # to sshfs. Both serve the folder as the user nobody, as a server's own
 # account owns what it stores. The kernel keeps no cached names or
@@ -52,6 +55,8 @@ file_server_mounts=()
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 start_file_server() {
+  # The share belongs to another user (nobody), as a server's files do.
+  ((EUID == 0)) || skip "a file server of the test's own needs root: its share is another user's"
   [[ -c /dev/fuse ]] || skip "no /dev/fuse"
   need fusermount3 mountpoint runuser
   local root="$work/server"
@@ -65,7 +70,7 @@ start_file_server() {
 
   local client="${FILE_SERVER_CLIENT:-}" begin why=""
   file_server_port=""
-  file_server_appends=yes
+  file_server_saves=yes
   file_server_started_ms=0
   if [[ "$client" != sshfs ]]; then
     begin=$(now_ms)
@@ -78,9 +83,9 @@ start_file_server() {
       file_server_mounted_ms=$(($(now_ms) - begin))
     else
       file_server_mounted_ms=$(($(now_ms) - begin))
-      if ! append_works "$desk_a"; then
-        file_server_appends=no
-        why="smbnetfs cannot open a file for appending, as the program's journal does"
+      if ! attributes_listed "$desk_a"; then
+        file_server_saves=no
+        why="smbnetfs fails the listing of a file's extended attributes, and with it the program's saves"
         [[ "$client" == smbnetfs ]] && wait_for 100 ls "$desk_a/"
       fi
     fi
@@ -93,7 +98,7 @@ start_file_server() {
     fi
   fi
   if [[ "$client" == sshfs ]]; then
-    file_server_appends=yes
+    file_server_saves=yes
     file_server_started_ms=0 # each mount starts its own server
     begin=$(now_ms)
     mount_sshfs "$root"
@@ -101,7 +106,7 @@ start_file_server() {
   fi
   file_server_client="$client"
   export desk_a desk_b file_server_folder file_server_client file_server_port file_server_atomic_exclusive_create
-  export file_server_appends file_server_started_ms file_server_mounted_ms
+  export file_server_saves file_server_started_ms file_server_mounted_ms
   if [[ "$client" == smbnetfs ]]; then
     echo "file server: smbd $(smbd --version | sed 's/^Version //') on 127.0.0.1:$file_server_port, mounted twice" \
       "through smbnetfs; server ready in $file_server_started_ms ms, both mounts in $file_server_mounted_ms ms"
@@ -110,12 +115,21 @@ start_file_server() {
   fi
 }
 
-# Whether a file in $1 opens for appending. smbnetfs answers EIO, and then
-# EIO to everything on that mount for a few seconds.
-append_works() {
-  local probe="$1/.append-probe" works=0
-  : >"$probe" && : 2>/dev/null >>"$probe" || works=1
-  rm -f "$file_server_folder/.append-probe"
+# Whether the extended attributes of a file in $1 can be listed, or the
+# mount says it has none, as a save that replaces a file asks of it.
+# smbnetfs answers EIO, and then EIO to everything on that mount for a few
+# seconds.
+attributes_listed() {
+  local probe="$1/.attributes-probe" works=0
+  : >"$probe"
+  /usr/bin/python3 - "$probe" <<'PY' || works=1
+import errno, os, sys
+try:
+    os.listxattr(sys.argv[1], follow_symlinks=False)
+except OSError as e:
+    sys.exit(0 if e.errno == errno.ENOTSUP else 1)
+PY
+  rm -f "$file_server_folder/.attributes-probe"
   return $works
 }
 
@@ -284,6 +298,6 @@ use_copy() {
   win=${copy_win[$1]}
   xdotool windowraise "$win"
   eval "$(xdotool getwindowgeometry --shell "$win")"
-  menu=$((HEIGHT - 428))
+  set_menu "$HEIGHT"
   sleep 0.3
 }

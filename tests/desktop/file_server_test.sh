@@ -143,10 +143,12 @@ else
 fi
 
 # The program on the first machine: a message added and a confirmed exit
-# leave the caller in the history that the second machine reads. Its
-# journal is opened for appending, which smbnetfs cannot do.
-if [[ "$file_server_appends" == no ]]; then
-  echo "$file_server_client: the program is not run: the mount cannot open a file for appending"
+# leave the caller in the history that the second machine reads. Its save
+# takes the old file's extended attributes over, and smbnetfs fails their
+# listing (and every call after it for a while), so no save can be made
+# through it.
+if [[ "$file_server_saves" == no ]]; then
+  echo "$file_server_client: the program is not run: no save can be made through the mount"
   exit 0
 fi
 start_xvfb

@@ -106,7 +106,7 @@ type_denwa() {
 }
 # The file list's first entry, then Down for each further one.
 pick_file() {
-  click 60 152
+  click_first_entry objFileBox
   local _
   for _ in $(seq "$1"); do xdotool key Down; done
   sleep 0.3
@@ -121,24 +121,24 @@ fail() {
 focus_window
 sleep 0.5
 type_denwa                 # the memo has the focus when the window opens
-click 536 74               # cmbWho
+click cmbWho
 type_denwa
 no_box || fail "Return in the slot field, committing the conversion, also asked something"
-click 536 114              # cmbWho2: converted, not committed, when the user clicks away
+click cmbWho2              # converted, not committed, when the user clicks away
 xdotool type --delay 60 denwa
 sleep 0.4
 xdotool key space
 sleep 0.4
-click 480 32               # chkSelect(0): no date in this message
-click 460 404; answer_yes  # btnInput
-click 68 404               # btnFileEnable
-pick_file 0; click 68 372; answer_yes # btnSave over 1-memo.txt
-pick_file 1; click 68 340; answer_yes # btnOpen 2-limit.txt
-click 300 300
+click 'chkSelect(0)'       # no date in this message
+click btnInput; answer_yes
+click btnFileEnable
+pick_file 0; click btnSave; answer_yes # btnSave over 1-memo.txt
+pick_file 1; click btnOpen; answer_yes # btnOpen 2-limit.txt
+click txtTextHyouji
 xdotool key ctrl+End
 type_denwa                 # one character of room left
-pick_file 2; click 68 372; answer_yes # btnSave over 3-limit-out.txt
-click 572 404; answer_yes  # btnExit
+pick_file 2; click btnSave; answer_yes # btnSave over 3-limit-out.txt
+click btnExit; answer_yes
 if ! timeout 30 tail --pid="$app" -f /dev/null; then
   echo "the program did not end"
   exit 1

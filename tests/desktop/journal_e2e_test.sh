@@ -72,7 +72,7 @@ if [[ ${2:-} == stopped ]]; then
   sleep $((60 - (SECONDS - stopped_at)))
   kill -CONT "${a[0]}"
   app=${a[0]} win=${a[1]} X=${a[2]} Y=${a[3]} menu=${a[4]}
-  click 536 74 # cmbWho: Kato, Sato, Suzuki, 田中
+  click cmbWho # Kato, Sato, Suzuki, 田中
   xdotool key F4
   sleep 0.3
   xdotool key Home Down Down
@@ -98,7 +98,7 @@ fi
 # 1. Killed after a message: the next start offers the memo; Yes gives it back.
 start_program
 question 20 >/dev/null && fail "a question at a clean start"
-click 480 32  # chkSelect(0): no date, so that the message is known to the byte
+click 'chkSelect(0)' # no date, so that the message is known to the byte
 add_message Kato
 kill -9 "$app"
 ended "$app"
@@ -145,7 +145,7 @@ echo "kill, restart, Yes: memo and phrase given back"
 start_program
 question 20 >/dev/null && fail "a question after a confirmed exit"
 # 3. A frame close with an unsaved memo offers it at the next start.
-click 300 150
+click txtTextHyouji
 xdotool type --delay 20 "unsaved memo"
 /usr/bin/python3 "$here/close_window.py" "$win"
 ended "$app" || fail "the frame close did not end the program"
@@ -165,16 +165,16 @@ echo "confirmed exit: no question; frame close: offered; No: not asked again"
 start_program
 first=$app
 firstwin=$win
-click 480 32 # no date: the memos are known to the byte
+click 'chkSelect(0)' # no date: the memos are known to the byte
 add_message Mori
-click 300 150
+click txtTextHyouji
 xdotool key ctrl+End
 xdotool type --delay 20 "first copy"
 start_program "$firstwin"
 question 20 >/dev/null && fail "the second copy offered the first one's memo"
-click 480 32
+click 'chkSelect(0)'
 add_message Noda
-click 300 150
+click txtTextHyouji
 xdotool key ctrl+End
 xdotool type --delay 20 "second copy"
 sleep 2.5 # typing reaches the journal within two seconds
@@ -204,7 +204,7 @@ echo "two copies killed: both memos offered and given back, one after the other"
 printf 'Sato\r\nSuzuki\r\n\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n\x93\xe0\x90\xfc5\r\n' >Mivona.dat
 start_program
 question 20 >/dev/null && fail "a question at a start with nothing left"
-click 536 74  # cmbWho
+click cmbWho
 xdotool key F4
 sleep 0.3
 xdotool key Home Down

@@ -66,16 +66,17 @@ xdotool windowfocus --sync "$box" key Return
 # size: the splash comes first. Its place is read as X has it (xdotool counts
 # openbox's frame twice).
 WIDTH=0
+client_size
 for _ in $(seq 300); do
   for win in $(xdotool search --onlyvisible --pid "$app" --name '^Mivona$' 2>/dev/null); do
     eval "$(LC_ALL=C.UTF-8 xwininfo -id "$win" 2>/dev/null | awk '/Absolute upper-left X/ { print "X=" $NF }
       /Absolute upper-left Y/ { print "Y=" $NF } /Width:/ { print "WIDTH=" $NF } /Height:/ { print "HEIGHT=" $NF }')"
-    ((WIDTH == 634)) && break 2
+    ((WIDTH == client_width)) && break 2
   done
   sleep 0.1
 done
-((WIDTH == 634)) || fail "the main window did not show"
-menu=$((HEIGHT - 428))
+((WIDTH == client_width)) || fail "the main window did not show"
+set_menu "$HEIGHT"
 [[ "$(readlink "/proc/$app/exe")" == "$work/usr/libexec/mivona/mivona" ]] || fail "the launcher did not become the program"
 [[ "$(readlink "/proc/$app/cwd")" == "$shared" ]] || fail "the program runs in $(readlink "/proc/$app/cwd")"
 confirmed_exit

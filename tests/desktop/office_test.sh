@@ -66,7 +66,7 @@ same_on_both_desks() {
 }
 # A message from $1 about $2 (cmbWhat) by the copy in use.
 add_message_about() {
-  click 536 202 # cmbWhat
+  click cmbWhat
   xdotool key ctrl+a
   xdotool type --delay 20 "$2"
   add_message "$1"
@@ -124,8 +124,8 @@ add_message Fujita
 save_memo "$desk_a/shared.txt"
 grep -q Fujita "$shared/shared.txt" || fail "the second desk's memo was not saved"
 use_copy b
-click 68 372 # btnSave, still unlocked
-answer y     # ファイルを書き込みますか？
+click btnSave # still unlocked
+answer y      # ファイルを書き込みますか？
 question 40 >/dev/null || fail "no question before writing over the other desk's memo"
 answer n
 grep -q Fujita "$shared/shared.txt" || fail "No wrote over the other desk's memo"
@@ -143,7 +143,7 @@ mkdir "$desk_a/race"
 "$race_driver" "$desk_a/race" "$desk_b/race" 100 || fail "two copies ending at once lost a phrase or a whole file"
 end_part "two copies ending at the same moment, 100 times"
 
-# A lock file as save_lock.cpp writes it: $1 the file it locks, $2 the host,
+# A lock file as lock_file.cpp writes it: $1 the file it locks, $2 the host,
 # $3 the process.
 write_lock() {
   local folder name
@@ -190,10 +190,10 @@ use_copy a
 # A program of this machine that is gone, a moment ago.
 begin_part
 write_lock "$desk_a/dead.txt" "$(cat /proc/sys/kernel/hostname)" "$(gone_pid)"
-click 264 377 # the file name, saving still unlocked
+click txtFileName # the file name, saving still unlocked
 xdotool key ctrl+a
 xdotool type --delay 10 "$desk_a/dead.txt"
-click 68 372 # btnSave
+click btnSave
 answer y
 wait_for 150 grep -q Goto "$shared/dead.txt" || fail "the lock of this machine's dead process was not taken over"
 end_part "a lock file of this machine's process that is gone: taken over"

@@ -37,8 +37,8 @@ sleep 0.5
 # Where the window manager put the main window once it framed it (xdotool
 # would count the frame twice).
 eval "$(LC_ALL=C.UTF-8 xwininfo -id "$win" | awk '/Absolute upper-left X/ { print "X=" $NF } /Absolute upper-left Y/ { print "Y=" $NF }')"
-click 68 404                                   # btnFileEnable
-click 68 372                                   # btnSave, to the path the search opened
+click btnFileEnable
+click btnSave # to the path the search opened
 answer y
 confirmed_exit
 

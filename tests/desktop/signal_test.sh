@@ -24,10 +24,10 @@ for signal in TERM HUP INT; do
   app=$!
   started+=("$app")
   main_window_of_program
-  click 536 74; xdotool type --delay 30 "Sato$signal"   # cmbWho
-  click 460 404; answer y                               # btnInput
+  click cmbWho; xdotool type --delay 30 "Sato$signal"
+  click btnInput; answer y
   if [[ $signal == INT ]]; then  # the question of another message is open when the signal comes
-    click 460 404
+    click btnInput
     question 300 >/dev/null || fail "SIGINT: no question open"
   fi
 
@@ -93,8 +93,8 @@ for i in $(seq 400); do printf 'line %d of a long memo\r\n' "$i"; done >long.txt
 app=$!
 started+=("$app")
 main_window_of_program
-click 40 154           # objFileBox: long.txt
-click 68 340; answer y # btnOpen
+click_first_entry objFileBox # long.txt
+click btnOpen; answer y
 save_memo "$folder/copy.txt"
 box=""
 for _ in $(seq 100); do

@@ -30,7 +30,7 @@ class FakeDialogs : public Dialogs {
   void SetNextAnswers(std::initializer_list<int> answers) { answers_.assign(answers); }
   void SetNextAnswers(const std::vector<int>& answers) { answers_.assign(answers.begin(), answers.end()); }
 
-  int MessageBox(const std::u16string& text, int style, const std::u16string& title) override {
+  int ShowBox(const std::u16string& text, int style, const std::u16string& title) override {
     if (recordShown) shown.push_back({text, style, title});
     const std::vector<int> buttons = ButtonCodes(style);
     int answer = buttons.back();

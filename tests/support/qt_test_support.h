@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "fakes/shown_window.h"
+#include "support/shown_window.h"
 #include "test_support.h"
 
 // Failed comparisons show texts as texts.

@@ -61,4 +61,10 @@ inline void InChild(const std::function<void()>& body, bool asNobody = false, un
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The id of a user of this machine; 0 where there is none of that name.
+inline uid_t UidOf(const char* user) {
+  const passwd* entry = getpwnam(user);
+  return entry ? entry->pw_uid : 0;
+}
+
 }  // namespace mivona::testing

@@ -3,9 +3,10 @@
 // - MIVONA_SLOW_FILE_CALLS_MS=N: each call that opens, reads, writes, looks
 //   at, links, renames, locks or removes a file takes N milliseconds longer,
 //   as on a file server far away;
-// - MIVONA_FAIL_WRITE_AT=N: once N bytes have been written to regular files,
-//   the write that would pass them writes up to them, and the next write
-//   fails with EIO; later writes go through, as after a passing disk error.
+// - MIVONA_FAIL_WRITE_AT=N: once N bytes have been written to regular files
+//   (by write or pwrite), the write that would pass them writes up to them,
+//   and the next write fails with EIO; later writes go through, as after a
+//   passing disk error.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +61,19 @@ long Allowed(int fd, size_t size) {
   return allowed;
 }
 
+// A write of size bytes to fd through write, slowed, and cut short or
+// failed where MIVONA_FAIL_WRITE_AT says.
+template <typename Write>
+ssize_t Written(int fd, size_t size, const Write& write) {
+  Slow();
+  const long allowed = Allowed(fd, size);
+  if (allowed < 0) {
+    errno = EIO;
+    return -1;
+  }
+  return write(static_cast<size_t>(allowed));
+}
+
 }  // namespace
 
 #define MIVONA_SLOWED(result, name, parameters, arguments)                       \
@@ -93,13 +107,12 @@ int openat(int folder, const char* path, int flags, ...) {
 
 ssize_t write(int fd, const void* from, size_t size) {
   static auto* next = Next(static_cast<ssize_t (*)(int, const void*, size_t)>(nullptr), "write");
-  Slow();
-  const long allowed = Allowed(fd, size);
-  if (allowed < 0) {
-    errno = EIO;
-    return -1;
-  }
-  return next(fd, from, static_cast<size_t>(allowed));
+  return Written(fd, size, [&](size_t allowed) { return next(fd, from, allowed); });
+}
+
+ssize_t pwrite(int fd, const void* from, size_t size, off_t at) {
+  static auto* next = Next(static_cast<ssize_t (*)(int, const void*, size_t, off_t)>(nullptr), "pwrite");
+  return Written(fd, size, [&](size_t allowed) { return next(fd, from, allowed, at); });
 }
 
 MIVONA_SLOWED(ssize_t, read, (int fd, void* into, size_t size), (fd, into, size))

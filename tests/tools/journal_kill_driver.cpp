@@ -20,9 +20,9 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_printer.h"
-#include "fakes/shown_window.h"
 #include "journal_kill_state.h"
 #include "support/qt_test_support.h"
+#include "support/shown_window.h"
 #include "support/test_support.h"
 #include "ui/main_window.h"
 #include "ui/memo_editor.h"
@@ -41,7 +41,7 @@ class Driver {
     // The journal is taken, and the memo given back, once the window shows;
     // the state it starts from is what the last run left.
     QTest::qWait(200);
-    Pending(Token(pad_.memo.Text(), pad_.memo.Unsaved(), pad_.unwrittenPhrases));
+    Pending(Token(pad_.memo.Text(), pad_.memo.Unsaved(), pad_.unwrittenPhrases.List()));
     Done("start");
     memo_ = shown_.Find<MemoEditor>("txtTextHyouji");
     for (;;) {
@@ -88,7 +88,7 @@ class Driver {
       const bool lineEnd = rng_() % 6 == 0;
       const char letter = static_cast<char>('a' + rng_() % 26);
       Pending(Token(ShownMemo() + (lineEnd ? u"\r\n" : std::u16string(1, char16_t(letter))), true,
-                    pad_.unwrittenPhrases));
+                    pad_.unwrittenPhrases.List()));
       if (lineEnd)
         QTest::keyClick(memo_, Qt::Key_Return);
       else
@@ -112,13 +112,13 @@ class Driver {
     }
     testing::FakeDialogs yes(kYes);
     mivona::AddMessage(next, yes);
-    Pending(Token(next.memo.Text(), true, next.unwrittenPhrases));
+    Pending(Token(next.memo.Text(), true, next.unwrittenPhrases.List()));
     Click("btnInput");
     Done("cmd");
   }
 
   void Clear() {
-    Pending(Token(u"", false, pad_.unwrittenPhrases));
+    Pending(Token(u"", false, pad_.unwrittenPhrases.List()));
     Click("btnClear");
     Done("cmd");
   }
@@ -126,7 +126,7 @@ class Driver {
   void Open() {
     testing::WriteBytes("in.txt", "opened " + std::to_string(rng_()) + "\r\n");
     Find<QLineEdit>("txtFileName")->setText("in.txt");
-    Pending(Token(u"", false, pad_.unwrittenPhrases));
+    Pending(Token(u"", false, pad_.unwrittenPhrases.List()));
     Click("btnOpen");
     Done("cmd");
   }
@@ -134,7 +134,7 @@ class Driver {
   void Save() {
     if (pad_.writeLock == 1) Click("btnFileEnable");
     Find<QLineEdit>("txtFileName")->setText("out.txt");
-    Pending(Token(u"", false, pad_.unwrittenPhrases));
+    Pending(Token(u"", false, pad_.unwrittenPhrases.List()));
     Click("btnSave");
     Done("cmd");
   }

@@ -19,11 +19,13 @@
 #include <sstream>
 #include <thread>
 
+#include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
+#include "fakes/fake_file_browser.h"
 #include "files/file_system.h"
 #include "files/history_file.h"
 #include "files/recovery_journal.h"
-#include "files/start_and_exit.h"
+#include "files/session.h"
 #include "journal_kill_state.h"
 #include "support/test_support.h"
 
@@ -122,14 +124,17 @@ TEST(JournalKills, EveryKillLeavesAStateThatWasThereAndNoneOlderThanItMayBe) {
 
     // The next start gives back exactly that, phrases in their lists.
     MemoPad next;
-    ASSERT_EQ(LoadPhraseHistory(next), HistoryLoad::kLoaded);
     testing::FakeDialogs yes(kYes);
     {
-      auto journal = RecoverLastRun(next, yes, stateFolder);
-      ASSERT_TRUE(journal);
+      testing::FakeFileBrowser browser;
+      testing::FixedClock clock;
+      Session run(next, yes, stateFolder);
+      ASSERT_EQ(run.Start(browser, clock), HistoryLoad::kLoaded);
+      run.Shown();
+      ASSERT_TRUE(run.KeepsJournal());
     }
     EXPECT_EQ(next.memo.Text(), kept.memo.value_or(u""));
-    EXPECT_EQ(next.unwrittenPhrases, kept.phrases);
+    EXPECT_EQ(next.unwrittenPhrases.List(), kept.phrases);
     for (const RecordedPhrase& phrase : kept.phrases) {
       const auto& entries = next.slot(phrase.slot).Entries();
       EXPECT_NE(std::find(entries.begin(), entries.end(), phrase.text), entries.end());

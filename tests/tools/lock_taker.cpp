@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "files/file_system.h"
-#include "files/save_lock.h"
+#include "files/lock_file.h"
 
 int main(int argc, char** argv) {
   using namespace mivona;
@@ -20,10 +20,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FILE HOLD_MS\n", argv[0]);
     return 3;
   }
-  SaveLock lock(argv[1]);
+  LockFile lock(argv[1]);
   if (!lock.Acquire()) return 1;
   const std::string holder = std::string(argv[1]) + ".holder";
-  Fd fd;
+  FileHandle fd;
   if (CreateNewFile(holder, fd) != Outcome::kDone) {
     std::fprintf(stderr, "lock_taker %ld: another copy holds the lock too\n", ProcessId());
     return 2;

@@ -7,102 +7,62 @@
 // and starts it again. Any other end, or a program that stops answering,
 // fails the run with the seed and the actions since the last start.
 //
-//   monkey --program PATH --readme PATH [--actions N] [--seed S] [--work DIR] [--verbose]
+// The controls are clicked where the layout table that the build writes from
+// the program's own layout places them (--layout).
+//
+//   monkey --program PATH --readme PATH --layout PATH [--actions N] [--seed S] [--work DIR] [--verbose]
 //
 // Exit status: 0 all well, 1 a fault found, 77 no X server or no way to keep
 // the program's writes inside the scratch folder.
+//
+// The program on the display is monkey_program.*, the scratch folder and the
+// checks of its files monkey_scratch.*, the layout table monkey_layout.*;
+// this file holds the actions.
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <iconv.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <map>
-#include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "files/utf8.h"
+#include "monkey_layout.h"
+#include "monkey_program.h"
 #include "monkey_sandbox.h"
+#include "monkey_scratch.h"
 #include "monkey_x11.h"
-#include "support/test_support.h"
 
 namespace mivona::monkey {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kClientHeight = 428;  // the main window's client area, below the menu bar
-constexpr int kAnswerMs = 60000;    // longer than this without answering a ping is a hang
-
-struct Rect {
-  int x, y, width, height;
+// The main window's controls, in the order the random picks count.
+const std::vector<ControlRole> kMainRoles = {
+    {"objDriveBox", Kind::kDrives}, {"objDirBox", Kind::kList},     {"objFileBox", Kind::kList, 3},
+    {"btnOpen", Kind::kButton, 2},  {"btnSave", Kind::kButton, 4},  {"btnFileEnable", Kind::kButton, 3},
+    {"txtTextHyouji", Kind::kText}, {"txtFileName", Kind::kText},   {"btnPrint", Kind::kButton},
+    {"btnClear", Kind::kButton},    {"btnInput", Kind::kButton, 2}, {"txtDate", Kind::kDate},
+    {"cmbWho", Kind::kCombo},       {"cmbWho2", Kind::kCombo},      {"cmbNotes", Kind::kCombo},
+    {"cmbWhat", Kind::kCombo},      {"cmbWhich", Kind::kCombo},     {"cmbDoing", Kind::kCombo},
+    {"cmbTel", Kind::kCombo},       {"chkSelect(0)", Kind::kCheck}, {"chkSelect(1)", Kind::kCheck},
+    {"chkSelect(2)", Kind::kCheck}, {"chkSelect(3)", Kind::kCheck}, {"chkSelect(4)", Kind::kCheck},
+    {"chkSelect(5)", Kind::kCheck}, {"chkSelect(6)", Kind::kCheck}, {"chkSelect(7)", Kind::kCheck},
+    {"btnCheck", Kind::kButton},    {"btnNew", Kind::kButton},      {"btnExit", Kind::kButton},
 };
 
-enum class Kind { kButton, kText, kCombo, kList, kCheck, kDate, kDrives };
-
-struct Control {
-  const char* name;
-  Rect rect;
-  Kind kind;
-  int weight = 1;  // how often a click picks it
+const std::vector<ControlRole> kHelpRoles = {
+    {"txtHelp", Kind::kText},
+    {"cmdExit", Kind::kButton},
 };
-
-// The main window's controls, in pixels inside the client area.
-const std::vector<Control> kMainControls = {
-    {"objDriveBox", {8, 24, 129, 20}, Kind::kDrives},
-    {"objDirBox", {8, 64, 129, 62}, Kind::kList},
-    {"objFileBox", {8, 144, 129, 174}, Kind::kList, 3},
-    {"btnOpen", {16, 328, 105, 25}, Kind::kButton, 2},
-    {"btnSave", {16, 360, 105, 25}, Kind::kButton, 4},
-    {"btnFileEnable", {16, 392, 105, 25}, Kind::kButton, 3},
-    {"txtTextHyouji", {144, 24, 321, 321}, Kind::kText},
-    {"txtFileName", {144, 368, 241, 18}, Kind::kText},
-    {"btnPrint", {136, 392, 105, 25}, Kind::kButton},
-    {"btnClear", {296, 392, 105, 25}, Kind::kButton},
-    {"btnInput", {408, 392, 105, 25}, Kind::kButton, 2},
-    {"txtDate", {496, 24, 129, 18}, Kind::kDate},
-    {"cmbWho", {496, 64, 129, 20}, Kind::kCombo},
-    {"cmbWho2", {496, 104, 129, 20}, Kind::kCombo},
-    {"cmbNotes", {496, 152, 129, 20}, Kind::kCombo},
-    {"cmbWhat", {496, 192, 129, 20}, Kind::kCombo},
-    {"cmbWhich", {496, 240, 129, 20}, Kind::kCombo},
-    {"cmbDoing", {496, 280, 129, 20}, Kind::kCombo},
-    {"cmbTel", {496, 328, 129, 20}, Kind::kCombo},
-    {"chkSelect(0)", {472, 24, 17, 17}, Kind::kCheck},
-    {"chkSelect(1)", {472, 64, 17, 17}, Kind::kCheck},
-    {"chkSelect(2)", {472, 104, 17, 17}, Kind::kCheck},
-    {"chkSelect(3)", {472, 152, 17, 17}, Kind::kCheck},
-    {"chkSelect(4)", {472, 192, 17, 17}, Kind::kCheck},
-    {"chkSelect(5)", {472, 240, 17, 17}, Kind::kCheck},
-    {"chkSelect(6)", {472, 280, 17, 17}, Kind::kCheck},
-    {"chkSelect(7)", {472, 328, 17, 17}, Kind::kCheck},
-    {"btnCheck", {408, 360, 105, 25}, Kind::kButton},
-    {"btnNew", {520, 360, 105, 25}, Kind::kButton},
-    {"btnExit", {520, 392, 105, 25}, Kind::kButton},
-};
-const std::vector<Control> kHelpControls = {
-    {"txtHelp", {16, 8, 401, 233}, Kind::kText},
-    {"cmdExit", {176, 256, 81, 25}, Kind::kButton},
-};
-
-const char kHelpTitle[] = "ﾍﾙﾌﾟ";
 
 // What may be typed: ASCII, Japanese in and out of code page 932's special
 // rows, and characters that code page 932 does not have at all.
@@ -187,82 +147,14 @@ class Random {
   std::mt19937_64 engine_;
 };
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-long waitedMs = 0;  // for the summary: time spent waiting out the toolkit's timers
-
-void WaitOut(int ms) {
-  waitedMs += ms;
-  Pause(ms);
-}
-
-// True when bytes decode as code page 932 from start to end.
-bool DecodesAsCp932(const std::string& bytes, std::string* where) {
-  iconv_t cd = iconv_open("UTF-16LE", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    *where = "iconv has no CP932";
-    return false;
-  }
-  std::string in = bytes;
-  char* inPtr = in.data();
-  std::size_t inLeft = in.size();
-  std::vector<char> out(in.size() * 2 + 16);
-  char* outPtr = out.data();
-  std::size_t outLeft = out.size();
-  const bool ok =
-      iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
-  iconv_close(cd);
-  if (!ok) *where = "byte " + std::to_string(in.size() - inLeft);
-  return ok;
-}
-
 struct Options {
   std::string program;
   std::string readme;
+  std::string layout;
   long actions = 3000;
   std::uint64_t seed = 1;
   std::string work;
   bool verbose = false;
-};
-
-// The private X server.
-class Xvfb {
- public:
-  bool Start(std::string* display, std::string* why) {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      ::dup2(fds[1], 3);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 2);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty()) {
-      *why = "Xvfb did not start";
-      return false;
-    }
-    *display = ":" + number;
-    return true;
-  }
-  bool Alive() { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
 };
 
 class Monkey {
@@ -271,27 +163,9 @@ class Monkey {
   int Run();
 
  private:
-  struct Scene {
-    std::optional<TopWindow> main, help;
-    std::vector<TopWindow> dialogs, popups;
-    Window focus = 0;
-  };
-
-  bool PrepareWork(std::string* why);
   bool StartProgram();
-  // Waits for the program to end by itself within ms; true once it has.
-  bool WaitForEnd(int ms);
-  bool ProgramAlive();
-  Scene Look();
-  // Waits until the program has handled everything sent so far. False when
-  // it ended (ended_ is set) or stopped answering (a fault is recorded).
-  bool Settle();
-  // Lets the toolkit's short timers run out first (the 100 ms of a window
-  // that lost the focus, a message box's answer, a menu's flash).
-  bool SettleAfterTimers() {
-    WaitOut(120);
-    return Settle();
-  }
+  bool Settle() { return program_.Settle(); }
+  bool SettleAfterTimers() { return program_.SettleAfterTimers(); }
   // The windows shown; with the focus, what the next action depends on.
   std::string Windows(const Scene& scene);
   std::string Signature(const Scene& scene);
@@ -310,34 +184,33 @@ class Monkey {
   void OpenMenuByAccessKey();
   void OfferClipboard();
   void DragDateToMemo(const TopWindow& main);
+  // The main window's client area on the screen.
   Rect Client(const TopWindow& main) const {
-    return {main.x, main.y + main.height - kClientHeight, 634, 428};
+    return {main.x, main.y + main.height - mainClient_.height, mainClient_.width, mainClient_.height};
   }
-  bool CheckFiles();
+  const Control& MainControl(const std::string& name) const;
   bool EndLastRun();
   int Fail(const std::string& what);
   void Note(const std::string& action);
 
   Options options_;
   Random random_;
+  Rect mainClient_{}, helpClient_{};
+  std::vector<Control> mainControls_, helpControls_;
   Xvfb xvfb_;
   X11 x11_;
   std::string display_;
-  fs::path work_, scratch_, logs_;
-  std::map<fs::path, std::string> seeded_;
+  ScratchFolder folder_;
+  std::string fault_;
+  ProgramOnDisplay program_{x11_, folder_, &fault_};
   std::vector<ClipboardOffer> offers_ = ClipboardOffers();
 
-  pid_t pid_ = -1;
-  int status_ = 0;
-  bool ended_ = false;
-  std::string fault_;
-  Window main_ = 0;
   int starts_ = 0;
   bool timers_ = false;  // the last action may have started one of the toolkit's short timers
   long done_ = 0;
   long startedAfter_ = 0;
   std::vector<std::string> sinceStart_;
-  long boxes_ = 0, filesChecked_ = 0;
+  long boxes_ = 0;
   std::chrono::steady_clock::time_point lastClick_{};
   int lastClickX_ = -100, lastClickY_ = -100;
 };
@@ -347,166 +220,18 @@ void Monkey::Note(const std::string& action) {
   if (options_.verbose) std::cout << sinceStart_.back() << std::endl;
 }
 
-bool Monkey::PrepareWork(std::string* why) {
-  if (options_.work.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "mivona-monkey-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-      *why = "cannot make a work folder";
-      return false;
-    }
-    work_ = pattern;
-  } else {
-    work_ = fs::absolute(options_.work);
-    fs::create_directories(work_);
-  }
-  scratch_ = work_ / "scratch";
-  logs_ = work_ / "log";
-  fs::create_directories(scratch_ / "sub");
-  fs::create_directories(logs_);
-  fs::create_directories(work_ / "run");
-  fs::permissions(work_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-  fs::copy_file(options_.readme, scratch_ / "Readme.txt", fs::copy_options::overwrite_existing);
-  // Histories to pick from (田中, 鈴木 | 山田 | 見積 ...), and memo files to
-  // open: Japanese, bytes that are not code page 932, bare LF line ends.
-  testing::WriteBytes(
-      scratch_ / "Mivona.dat",
-      "\x93\x63\x92\x86\r\n\x97\xe9\x96\xd8\r\n,\r\n\x8e\x52\x93\x63\r\n,\r\n\x8c\xa9\x90\xcf\r\n,\r\n"
-      "\x93\x64\x98\x62\r\n,\r\n,\r\n\x82\xa8\x8a\xe8\x82\xa2\r\n,\r\n03-1234-5678\r\n");
-  seeded_[scratch_ / "伝言.txt"] = "\x93\x63\x92\x86\x82\xa9\x82\xe7\r\n\x93\x64\x98\x62\r\n";
-  seeded_[scratch_ / "broken.txt"] = "ok\r\n\x82\r\n\xff\xfe\x80\xa0\r\n";
-  seeded_[scratch_ / "lf.txt"] = "one\ntwo\rthree";
-  seeded_[scratch_ / "sub" / "old.txt"] = "\x8c\xc3\x82\xa2\r\n";
-  seeded_[scratch_ / "Readme.txt"] = testing::ReadBytes(scratch_ / "Readme.txt");
-  // A name in code page 932 bytes, as files copied from Windows have.
-  seeded_[scratch_ / "\x93\x63\x92\x86.txt"] = "\x93\x63\x92\x86\r\n";
-  for (const auto& [path, bytes] : seeded_) testing::WriteBytes(path, bytes);
-  // Entries of the file list that are no plain files: a FIFO, which would
-  // block a reader that opened it, and a link to nothing.
-  fs::remove(scratch_ / "pipe.txt");
-  fs::remove(scratch_ / "gone.txt");
-  if (::mkfifo((scratch_ / "pipe.txt").c_str(), 0644) != 0) {
-    *why = "cannot make a FIFO";
-    return false;
-  }
-  fs::create_symlink(scratch_ / "nothing-here", scratch_ / "gone.txt");
-  return true;
-}
-
 bool Monkey::StartProgram() {
   ++starts_;
   startedAfter_ = done_;
   sinceStart_.clear();
-  ended_ = false;
-  main_ = 0;
-  const std::string log = (logs_ / ("start-" + std::to_string(starts_) + ".log")).string();
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    // The program goes when the driver goes, however it goes.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    std::string why;
-    if (!EnterSandbox(scratch_.string(), &why)) {
-      std::fprintf(stderr, "sandbox: %s\n", why.c_str());
-      _exit(125);
-    }
-    if (::chdir(scratch_.c_str()) != 0) _exit(125);
-    ::setenv("DISPLAY", display_.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::setenv("LANG", "ja_JP.UTF-8", 1);
-    ::setenv("XDG_RUNTIME_DIR", (work_ / "run").c_str(), 1);
-    // Its recovery journals in a hidden folder of the scratch folder, where
-    // it may write.
-    ::setenv("XDG_STATE_HOME", (scratch_ / ".state").c_str(), 1);
-    // No printer is ever reached: printing fails and says so.
-    ::setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
-    ::execl(options_.program.c_str(), options_.program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // The main window shows about 1.5 s after the start.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
-  while (std::chrono::steady_clock::now() < end) {
-    x11_.Pump();
-    if (!ProgramAlive()) {
-      fault_ = "the program ended before its main window showed";
-      return false;
-    }
-    for (const TopWindow& w : x11_.TopWindows())
-      if (!w.popup && w.title == "Mivona" && w.height > kClientHeight) main_ = w.id;
-    if (main_) {
-      Note("start #" + std::to_string(starts_));
-      return true;
-    }
-    Pause(20);
-  }
-  fault_ = "the main window did not show within " + std::to_string(kAnswerMs / 1000) + " s";
-  return false;
-}
-
-bool Monkey::ProgramAlive() {
-  if (pid_ <= 0) return false;
-  const pid_t r = ::waitpid(pid_, &status_, WNOHANG);
-  if (r == 0) return true;
-  pid_ = -1;
-  ended_ = true;
-  return false;
-}
-
-bool Monkey::WaitForEnd(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    x11_.Pump();
-    if (!ProgramAlive()) return true;
-    Pause(5);
-  }
-  return false;
-}
-
-Monkey::Scene Monkey::Look() {
-  Scene scene;
-  for (const TopWindow& w : x11_.TopWindows()) {
-    if (w.popup)
-      scene.popups.push_back(w);
-    else if (w.id == main_)
-      scene.main = w;
-    else if (w.title == kHelpTitle)
-      scene.help = w;
-    else
-      scene.dialogs.push_back(w);
-  }
-  scene.focus = x11_.Focus();
-  return scene;
-}
-
-bool Monkey::Settle() {
-  x11_.Sync();
-  // Twice: the first answer may come before the input ahead of it reached
-  // the widgets.
-  for (int round = 0; round < 3; ++round) {
-    if (!ProgramAlive()) return false;
-    bool mainShown = false;
-    for (const TopWindow& w : x11_.TopWindows()) mainShown = mainShown || w.id == main_;
-    if (!mainShown) {
-      // The window went away: the program is ending.
-      if (WaitForEnd(kAnswerMs)) return false;
-      fault_ = "the main window closed but the program did not end within " +
-               std::to_string(kAnswerMs / 1000) + " s";
-      return false;
-    }
-    if (!x11_.Ping(main_, kAnswerMs, [this] { return !ProgramAlive(); })) {
-      if (ended_) return false;
-      // The window may have gone between looking and pinging.
-      if (WaitForEnd(2000)) return false;
-      bool stillShown = false;
-      for (const TopWindow& w : x11_.TopWindows()) stillShown = stillShown || w.id == main_;
-      if (!stillShown && WaitForEnd(kAnswerMs)) return false;
-      fault_ = "the program did not answer for " + std::to_string(kAnswerMs / 1000) + " s";
-      return false;
-    }
-    if (round < 2) Pause(2);
-  }
+  if (!program_.Start(options_.program, display_, starts_, mainClient_.height)) return false;
+  Note("start #" + std::to_string(starts_));
   return true;
+}
+
+const Control& Monkey::MainControl(const std::string& name) const {
+  return *std::find_if(mainControls_.begin(), mainControls_.end(),
+                       [&](const Control& c) { return c.name == name; });
 }
 
 void Monkey::ClickControl(const TopWindow& window, int top, const Control& control, int button, int count) {
@@ -656,8 +381,10 @@ void Monkey::OfferClipboard() {
 
 void Monkey::DragDateToMemo(const TopWindow& main) {
   const Rect client = Client(main);
-  const int fromX = client.x + 500 + random_.Index(120), fromY = client.y + 30;
-  const int toX = client.x + 150 + random_.Index(300), toY = client.y + 30 + random_.Index(300);
+  const Rect date = MainControl("txtDate").rect, memo = MainControl("txtTextHyouji").rect;
+  const int fromX = client.x + date.x + 4 + random_.Index(120), fromY = client.y + date.y + 6;
+  const int toX = client.x + memo.x + 6 + random_.Index(300),
+            toY = client.y + memo.y + 6 + random_.Index(300);
   Note("drag txtDate to txtTextHyouji at (" + std::to_string(toX - main.x) + "," +
        std::to_string(toY - main.y) + ")");
   x11_.SetFocus(main.id);
@@ -740,7 +467,7 @@ void Monkey::ActOnPopup() {
 
 void Monkey::ActOnWindows(const Scene& scene) {
   const TopWindow& main = *scene.main;
-  const int top = main.height - kClientHeight;
+  const int top = main.height - mainClient_.height;
   // Weights of the kinds of action, in the order of the cases below.
   static const std::vector<int> weights = {22, 4, 3, 3, 2, 2, 1, 14, 14, 10, 3, 1, 4, 1, 1, 3, 1};
   int total = 0;
@@ -753,7 +480,7 @@ void Monkey::ActOnWindows(const Scene& scene) {
   const bool onHelp = scene.help && helpRoll;
   const TopWindow& window = onHelp ? *scene.help : main;
   const int windowTop = onHelp ? 0 : top;
-  const std::vector<Control>& controls = onHelp ? kHelpControls : kMainControls;
+  const std::vector<Control>& controls = onHelp ? helpControls_ : mainControls_;
   switch (kind) {
     case 0:
       ClickControl(window, windowTop, random_.PickControl(controls), 1, 1);
@@ -768,7 +495,7 @@ void Monkey::ActOnWindows(const Scene& scene) {
       ClickControl(window, windowTop, random_.Pick(controls), 3, 1);
       break;
     case 3: {
-      const Control& c = onHelp ? controls[0] : kMainControls[static_cast<std::size_t>(1 + random_.Index(2))];
+      const Control& c = onHelp ? controls[0] : mainControls_[static_cast<std::size_t>(1 + random_.Index(2))];
       ClickControl(window, windowTop, random_.Chance(70) ? c : random_.Pick(controls), 1, 2);
       break;
     }
@@ -817,7 +544,7 @@ void Monkey::ActOnWindows(const Scene& scene) {
     }
     case 12:
       if (scene.help) {
-        ClickControl(*scene.help, 0, random_.Pick(kHelpControls), 1, 1);
+        ClickControl(*scene.help, 0, random_.Pick(helpControls_), 1, 1);
       } else {
         timers_ = true;
         Note("menu Alt+H, H");
@@ -872,7 +599,7 @@ std::string Monkey::Windows(const Scene& scene) {
 
 std::string Monkey::Signature(const Scene& scene) {
   std::string seen = Windows(scene);
-  seen += scene.focus == main_                          ? " focus main"
+  seen += scene.focus == program_.main()                ? " focus main"
           : scene.help && scene.focus == scene.help->id ? " focus help"
                                                         : " focus other";
   return seen;
@@ -886,7 +613,7 @@ void Monkey::Act(const Scene& scene) {
   // 80 ms, and a drop-down list ignores clicks for 400 ms after it opens:
   // waiting those out keeps a replay on the same course.
   timers_ = !scene.dialogs.empty() || !scene.popups.empty();
-  if (!scene.popups.empty()) WaitOut(450);
+  if (!scene.popups.empty()) program_.WaitOut(450);
   // Drawn whatever the scene, so that each draw below means the same in a
   // replay that sees a box a moment later.
   const bool answer = random_.Chance(85), onPopup = random_.Chance(40);
@@ -898,67 +625,13 @@ void Monkey::Act(const Scene& scene) {
     ActOnWindows(scene);
 }
 
-bool Monkey::CheckFiles() {
-  const fs::path history = scratch_ / "Mivona.dat";
-  if (!fs::exists(history)) {
-    fault_ = "no Mivona.dat after a normal end";
-    return false;
-  }
-  const std::string bytes = testing::ReadBytes(history);
-  std::string where;
-  if (!DecodesAsCp932(bytes, &where)) {
-    fault_ = "Mivona.dat does not decode as code page 932 at " + where;
-    return false;
-  }
-  // Seven sections: six separator lines at least (an entry that is
-  // exactly "," is written as one more).
-  if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) {
-    fault_ = "Mivona.dat does not end with CR LF";
-    return false;
-  }
-  int separators = 0;
-  for (std::size_t from = 0; from < bytes.size();) {
-    const std::size_t end = bytes.find("\r\n", from);
-    if (bytes.compare(from, end - from, ",") == 0) ++separators;
-    from = end + 2;
-  }
-  if (separators < 6) {
-    fault_ = "Mivona.dat reads back as " + std::to_string(separators + 1) + " sections, not seven";
-    return false;
-  }
-  for (auto entry = fs::recursive_directory_iterator(scratch_); entry != fs::recursive_directory_iterator();
-       ++entry) {
-    // Hidden files and folders are the program's own (its saves' temporary
-    // files, the state folder with its recovery journals), not memos.
-    if (entry->path().filename().string()[0] == '.') {
-      entry.disable_recursion_pending();
-      continue;
-    }
-    if (!entry->is_regular_file() || entry->path() == history) continue;
-    const std::string memo = testing::ReadBytes(entry->path());
-    const std::string name = entry->path().lexically_relative(scratch_).string();
-    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-      fault_ = "a memo file was saved under a name with a control character: \"" + name + "\"";
-      return false;
-    }
-    auto seeded = seeded_.find(entry->path());
-    if (seeded != seeded_.end() && seeded->second == memo) continue;
-    ++filesChecked_;
-    if (!DecodesAsCp932(memo, &where)) {
-      fault_ = "the memo file " + entry->path().string() + " does not decode as code page 932 at " + where;
-      return false;
-    }
-  }
-  return true;
-}
-
 bool Monkey::EndLastRun() {
   // Escape what is open, then close the main window through its frame; a
   // box the close raises is escaped in turn.
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
   bool closed = false;
-  while (ProgramAlive() && std::chrono::steady_clock::now() < end) {
-    const Scene scene = Look();
+  while (program_.Alive() && std::chrono::steady_clock::now() < end) {
+    const Scene scene = program_.Look();
     if (!scene.dialogs.empty() || !scene.popups.empty()) {
       if (!scene.dialogs.empty()) x11_.SetFocus(scene.dialogs.back().id);
       Note("finish: Escape");
@@ -966,15 +639,15 @@ bool Monkey::EndLastRun() {
       SettleAfterTimers();
     } else if (!closed && scene.main) {
       Note("finish: close the main window through its frame");
-      x11_.CloseThroughFrame(main_);
+      x11_.CloseThroughFrame(program_.main());
       closed = true;
       SettleAfterTimers();
     } else {
-      WaitForEnd(200);
+      program_.WaitForEnd(200);
     }
     if (!fault_.empty()) return false;
   }
-  if (ProgramAlive()) {
+  if (program_.Alive()) {
     fault_ = "the program did not end after its main window was closed";
     return false;
   }
@@ -987,7 +660,7 @@ int Monkey::Fail(const std::string& what) {
             << " began after action " << startedAfter_ << "\n"
             << "actions since that start:\n";
   for (const std::string& line : sinceStart_) std::cout << "  " << line << "\n";
-  const fs::path log = logs_ / ("start-" + std::to_string(starts_) + ".log");
+  const fs::path log = folder_.LogOf(starts_);
   std::deque<std::string> tail;
   std::ifstream in(log);
   for (std::string line; std::getline(in, line);) {
@@ -996,51 +669,45 @@ int Monkey::Fail(const std::string& what) {
   }
   std::cout << "the program said (" << log.string() << ", last " << tail.size() << " lines):\n";
   for (const std::string& line : tail) std::cout << "  " << line << "\n";
-  std::cout << "work folder kept: " << work_.string() << "\n"
+  std::cout << "work folder kept: " << folder_.work().string() << "\n"
             << "replay: ./scripts/monkey " << options_.actions << " " << options_.seed << "\n"
             << "     or: " << fs::read_symlink("/proc/self/exe").string() << " --program " << options_.program
-            << " --readme " << options_.readme << " --actions " << options_.actions << " --seed "
-            << options_.seed << std::endl;
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
+            << " --readme " << options_.readme << " --layout " << options_.layout << " --actions "
+            << options_.actions << " --seed " << options_.seed << std::endl;
+  program_.Kill();
   return 1;
-}
-
-std::string DescribeEnd(int status) {
-  if (WIFSIGNALED(status)) {
-    const int sig = WTERMSIG(status);
-    return "the program was killed by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")";
-  }
-  return "the program ended with exit status " + std::to_string(WEXITSTATUS(status));
 }
 
 int Monkey::Run() {
   std::string why;
-  if (!PrepareWork(&why)) {
+  if (!ReadLayout(options_.layout, "main", kMainRoles, &mainClient_, &mainControls_, &why) ||
+      !ReadLayout(options_.layout, "help", kHelpRoles, &helpClient_, &helpControls_, &why)) {
+    std::cout << "monkey: " << why << std::endl;
+    return 2;
+  }
+  if (!folder_.Prepare(options_.work, options_.readme, &why)) {
     std::cout << "monkey: " << why << std::endl;
     return 1;
   }
-  if (!SandboxHolds(scratch_.string(), work_.parent_path().string(), &why)) {
+  if (!SandboxHolds(folder_.scratch().string(), folder_.work().parent_path().string(), &why)) {
     std::cout << "SKIPPED: the program's writes cannot be kept inside its scratch folder: " << why
               << std::endl;
-    fs::remove_all(work_);
+    fs::remove_all(folder_.work());
     return 77;
   }
   if (!xvfb_.Start(&display_, &why) || !x11_.Open(display_, &why)) {
     std::cout << "SKIPPED: " << why << std::endl;
-    fs::remove_all(work_);
+    fs::remove_all(folder_.work());
     return 77;
   }
   const auto began = std::chrono::steady_clock::now();
   while (true) {
-    if (!StartProgram()) return Fail(fault_.empty() ? DescribeEnd(status_) : fault_);
+    if (!StartProgram()) return Fail(fault_.empty() ? DescribeEnd(program_.status()) : fault_);
     while (done_ < options_.actions) {
-      Scene scene = Look();
+      Scene scene = program_.Look();
       if (!scene.main) {
-        if (!Settle() && !ended_) return Fail(fault_);
-        if (ended_) break;
+        if (!Settle() && !program_.ended()) return Fail(fault_);
+        if (program_.ended()) break;
         continue;
       }
       random_ = Random::ForAction(options_.seed, done_);
@@ -1049,23 +716,24 @@ int Monkey::Run() {
       if (!(timers_ ? SettleAfterTimers() : Settle())) break;
       // A window that opened, closed or took the focus starts the toolkit's
       // 100 ms focus timer.
-      if (!timers_ && Windows(Look()) != Windows(scene) && !SettleAfterTimers()) break;
+      if (!timers_ && Windows(program_.Look()) != Windows(scene) && !SettleAfterTimers()) break;
       if (!xvfb_.Alive()) return Fail("Xvfb ended");
     }
     if (!fault_.empty()) return Fail(fault_);
-    if (!ended_ && done_ >= options_.actions && !EndLastRun()) return Fail(fault_);
-    if (ended_ || !ProgramAlive()) {
-      if (!WIFEXITED(status_) || WEXITSTATUS(status_) != 0) return Fail(DescribeEnd(status_));
-      if (!CheckFiles()) return Fail(fault_);
+    if (!program_.ended() && done_ >= options_.actions && !EndLastRun()) return Fail(fault_);
+    if (program_.ended() || !program_.Alive()) {
+      const int status = program_.status();
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Fail(DescribeEnd(status));
+      if (!folder_.Check(&fault_)) return Fail(fault_);
     }
     if (done_ >= options_.actions) break;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   std::cout << "monkey: seed " << options_.seed << ": " << done_ << " actions, " << starts_ << " starts, "
-            << boxes_ << " boxes answered, " << filesChecked_ << " memo file checks, "
-            << static_cast<int>(seconds) << " s (" << waitedMs / 1000
+            << boxes_ << " boxes answered, " << folder_.filesChecked() << " memo file checks, "
+            << static_cast<int>(seconds) << " s (" << program_.waitedMs() / 1000
             << " s of them waiting out timers): no fault" << std::endl;
-  if (options_.work.empty()) fs::remove_all(work_);
+  if (options_.work.empty()) fs::remove_all(folder_.work());
   return 0;
 }
 
@@ -1087,6 +755,8 @@ int main(int argc, char** argv) {
       options.program = value();
     else if (arg == "--readme")
       options.readme = value();
+    else if (arg == "--layout")
+      options.layout = value();
     else if (arg == "--actions")
       options.actions = std::stol(value());
     else if (arg == "--seed")
@@ -1096,13 +766,13 @@ int main(int argc, char** argv) {
     else if (arg == "--verbose")
       options.verbose = true;
     else {
-      std::cerr
-          << "usage: monkey --program PATH --readme PATH [--actions N] [--seed S] [--work DIR] [--verbose]\n";
+      std::cerr << "usage: monkey --program PATH --readme PATH --layout PATH [--actions N] [--seed S] "
+                   "[--work DIR] [--verbose]\n";
       return 2;
     }
   }
-  if (options.program.empty() || options.readme.empty()) {
-    std::cerr << "monkey: --program and --readme are needed\n";
+  if (options.program.empty() || options.readme.empty() || options.layout.empty()) {
+    std::cerr << "monkey: --program, --readme and --layout are needed\n";
     return 2;
   }
   options.program = std::filesystem::absolute(options.program).string();

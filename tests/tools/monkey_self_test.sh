@@ -2,11 +2,11 @@
 # The random-use driver against a program that aborts on a paste: it must
 # fail, name the signal, list the actions and say how to replay them.
 set -uo pipefail
-monkey="$1" target="$2" readme="$3"
+monkey="$1" target="$2" readme="$3" layout="$4"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # A failed run keeps its work folder: here it goes with the test.
-out="$("$monkey" --program "$target" --readme "$readme" --actions 400 --seed 1 --work "$work/run" 2>&1)"
+out="$("$monkey" --program "$target" --readme "$readme" --layout "$layout" --actions 400 --seed 1 --work "$work/run" 2>&1)"
 status=$?
 if ((status == 77)); then echo "$out"; exit 77; fi
 fail() { echo "$1"; echo "the driver said:"; echo "$out" | head -40; exit 1; }

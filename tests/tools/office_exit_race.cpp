@@ -22,9 +22,11 @@
 
 #include "core/composer.h"
 #include "core/memo_pad.h"
+#include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
+#include "fakes/fake_file_browser.h"
 #include "files/history_file.h"
-#include "files/start_and_exit.h"
+#include "files/session.h"
 #include "files/utf8.h"
 #include "support/test_support.h"
 
@@ -54,12 +56,15 @@ std::u16string Phrase(const char16_t* start, char copy, int round) {
   MemoPad pad;
   testing::FakeDialogs dialogs;
   dialogs.recordShown = false;
-  if (LoadPhraseHistory(pad) != HistoryLoad::kLoaded) _exit(4);
+  testing::FakeFileBrowser browser;
+  testing::FixedClock clock;
+  Session run(pad, dialogs, "");
+  if (run.Start(browser, clock) != HistoryLoad::kLoaded) _exit(4);
   for (const auto& [slot, start] : kFilled) pad.slot(slot).SetText(Phrase(start, copy, round));
   AddMessage(pad, dialogs);
   char byte;
   if (::read(go, &byte, 1) != 0) _exit(5);
-  _exit(RequestExit(pad, dialogs, nullptr, [] {}) ? 0 : 1);
+  _exit(run.RequestExit() == Session::Exit::kEnding ? 0 : 1);
 }
 
 }  // namespace
@@ -121,7 +126,9 @@ int main(int argc, char** argv) {
       std::sort(want.begin(), want.end());
       if (have != want) {
         std::string shown;
-        for (const std::u16string& entry : lists[s]) shown += " " + EncodeUtf8(entry);
+        // Appended piece by piece: GCC 12 at -O3 warns of an overlap (a false
+        // -Wrestrict) in the operator+ of a literal and a string.
+        for (const std::u16string& entry : lists[s]) shown.append(" ").append(EncodeUtf8(entry));
         Fail(where + "slot " + std::to_string(s) + " holds" + (shown.empty() ? " nothing" : shown) + ", " +
              std::to_string(want.size()) + " phrases expected");
       }

@@ -203,13 +203,13 @@ TEST(AddMessage, NoChangesNothing) {
 TEST(AddMessage, LogsAnAppendForTheView) {
   MemoPad pad;
   pad.memo.Set(u"abc");
-  pad.memo.TakeChange();
+  const MemoText::Mark seen = pad.memo.Now();
   FakeDialogs dialogs(kYes);
   AddMessage(pad, dialogs);
-  const auto change = pad.memo.TakeChange();
+  const auto change = pad.memo.ChangeSince(seen);
   EXPECT_EQ(change.kind, MemoText::Change::kAppended);
   EXPECT_EQ(change.from, 3u);
-  EXPECT_EQ(pad.memo.TakeChange().kind, MemoText::Change::kNone);
+  EXPECT_EQ(pad.memo.ChangeSince(pad.memo.Now()).kind, MemoText::Change::kNone);
 }
 
 // The history rule written out step by step with the slot's own operations.
@@ -427,7 +427,7 @@ TEST_P(RemovalRule, TakesOutTheEntryAndUndoPutsItBack) {
   EXPECT_EQ(slot.Entries(), c.after);
   EXPECT_EQ(slot.Text(), c.text);
   EXPECT_EQ(pad.slot(kWho).Entries(), std::vector<std::u16string>{u"他の欄"});
-  EXPECT_EQ(pad.unwrittenPhrases, (std::vector<RecordedPhrase>{{kWhat, entry, *position}}));
+  EXPECT_EQ(pad.unwrittenPhrases.List(), (std::vector<RecordedPhrase>{{kWhat, entry, *position}}));
   EXPECT_EQ(UndoPosition(pad, kWho), std::nullopt) << "another slot's undo";
 
   std::vector<RecordedPhrase> recorded;
@@ -445,14 +445,14 @@ TEST_P(RemovalRule, TakesOutTheEntryAndUndoPutsItBack) {
   if (c.undone == beforeUndo) {
     // Nothing to undo: the removal stands, for the journal too.
     EXPECT_EQ(back, std::nullopt);
-    EXPECT_EQ(pad.removalsUndone, 0u);
+    EXPECT_EQ(pad.unwrittenPhrases.Rewrites(), 0u);
     return;
   }
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(slot.Entry(*back), entry);
   // The removal is gone from what the history file lacks, as if never made.
-  EXPECT_EQ(pad.unwrittenPhrases, recorded);
-  EXPECT_EQ(pad.removalsUndone, 1u);
+  EXPECT_EQ(pad.unwrittenPhrases.List(), recorded);
+  EXPECT_EQ(pad.unwrittenPhrases.Rewrites(), 1u);
   EXPECT_EQ(UndoRemoval(pad, kWhat), std::nullopt) << "one level only";
   EXPECT_EQ(slot.Entries(), c.undone);
 }
@@ -503,7 +503,7 @@ TEST(RemovalRule, RemovingTheSelectedEntryKeepsTheTextAndAnotherSlotsUndoStands)
   EXPECT_EQ(pad.slot(kWho).Selection(), std::nullopt);
   RemoveFromHistory(pad, kTel, 0);
   EXPECT_EQ(UndoRemoval(pad, kWho), 1u);
-  EXPECT_EQ(pad.unwrittenPhrases, (std::vector<RecordedPhrase>{{kTel, u"A", 0}}));
+  EXPECT_EQ(pad.unwrittenPhrases.List(), (std::vector<RecordedPhrase>{{kTel, u"A", 0}}));
   // A second removal in a slot replaces the first as what an undo takes back.
   RemoveFromHistory(pad, kWho, 0);
   RemoveFromHistory(pad, kWho, 0);
@@ -661,12 +661,12 @@ TEST(ToggleAllSwitches, FollowsItsOwnFlagNotTheSwitches) {
 
 TEST(FakeDialogs, AnswersOnlyWithTheButtonsOfTheBox) {
   FakeDialogs dialogs(kYes);
-  EXPECT_EQ(dialogs.MessageBox(u"q", kStyleConfirm, u"t"), kYes);
+  EXPECT_EQ(dialogs.ShowBox(u"q", kStyleConfirm, u"t"), kYes);
   // Unscripted, every other box gets the button that Escape gives.
-  EXPECT_EQ(dialogs.MessageBox(u"e", kStyleDriveError, u"t"), kCancel);
-  EXPECT_EQ(dialogs.MessageBox(u"f", kStyleOk | kIconCritical, u"t"), kOk);
+  EXPECT_EQ(dialogs.ShowBox(u"e", kStyleDriveError, u"t"), kCancel);
+  EXPECT_EQ(dialogs.ShowBox(u"f", kStyleOk | kIconCritical, u"t"), kOk);
   dialogs.SetNextAnswers({kRetry});
-  EXPECT_DEATH(dialogs.MessageBox(u"q", kStyleConfirm, u"t"), "no button that answers 4");
+  EXPECT_DEATH(dialogs.ShowBox(u"q", kStyleConfirm, u"t"), "no button that answers 4");
 }
 
 TEST(MemoPad, StartValues) {

@@ -20,27 +20,33 @@
 #include "core/slot_commands.h"
 #include "fakes/fake_dialogs.h"
 #include "fakes/fake_file_browser.h"
-#include "fakes/fake_lock_surroundings.h"
 #include "files/cp932.h"
 #include "files/file_io.h"
 #include "files/history_file.h"
+#include "files/lock_file.h"
 #include "files/memo_file.h"
-#include "files/save_lock.h"
-#include "files/start_and_exit.h"
+#include "files/session.h"
 #include "support/test_support.h"
 #include "support/test_support_posix.h"
+#include "unit/drivers_posix.h"
+#include "unit/files_test_support.h"
 
 namespace mivona {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ExitCodeOf;
 using testing::FakeDialogs;
+using testing::FilesIn;
 using testing::InChild;
+using testing::PadWithHistory;
 using testing::ReadBytes;
+using testing::SaveHistoriesTo;
+using testing::StartDriver;
 using testing::TempFolder;
+using testing::U16;
+using testing::UidOf;
 using testing::WriteBytes;
-
-std::u16string U16(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
 // ファイルを保存 with memo as the memo and path as the path, answered Yes:
 // the boxes it showed.
@@ -51,12 +57,9 @@ std::vector<FakeDialogs::Shown> SaveMemoThroughTheCommand(const std::string& pat
   pad.memo.Set(memo);
   FakeDialogs dialogs(kYes);
   testing::FakeFileBrowser browser;
-  SaveMemoFile(pad, dialogs, browser);
+  MemoStamps stamps;
+  SaveMemoFile(pad, dialogs, browser, stamps);
   return dialogs.shown;
-}
-
-std::size_t FilesIn(const fs::path& dir) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
 }
 
 // A memo far larger than the space or the size limit it is saved into.
@@ -64,16 +67,6 @@ std::u16string BigMemo() {
   std::u16string memo;
   for (int i = 0; i < 20000; ++i) memo += u"電話がありました。折り返しお願いします。\r\n";
   return memo;
-}
-
-MemoPad PadWithHistory(std::size_t entries, const std::u16string& tag) {
-  MemoPad pad;
-  for (std::size_t s = 0; s < kSlotCount; ++s) {
-    std::vector<std::u16string> list;
-    for (std::size_t i = 0; i < entries; ++i) list.push_back(tag + u"の言葉" + U16(std::to_string(i)));
-    pad.slots[s].AppendEntries(std::move(list));
-  }
-  return pad;
 }
 
 // Saving the memo and the histories where they cannot be written whole.
@@ -89,7 +82,7 @@ void ExpectSavesFailCleanly(const fs::path& dir) {
   EXPECT_EQ(ReadBytes((dir / "memo.txt").string()), "old memo");
 
   MemoPad histories = PadWithHistory(5000, u"新");
-  EXPECT_FALSE(SavePhraseHistory(histories, (dir / "Mivona.dat").string()));
+  EXPECT_FALSE(SaveHistoriesTo(histories, (dir / "Mivona.dat").string()));
   EXPECT_EQ(ReadBytes((dir / "Mivona.dat").string()), "old history");
   EXPECT_EQ(FilesIn(dir), before) << "a temporary file was left behind";
 }
@@ -127,7 +120,7 @@ TEST(Faults, FolderWithoutWritePermission) {
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(shown[1].title, u"書き込みエラー");
         MemoPad histories = PadWithHistory(10, u"新");
-        EXPECT_FALSE(SavePhraseHistory(histories, dir / "Mivona.dat"));
+        EXPECT_FALSE(SaveHistoriesTo(histories, dir / "Mivona.dat"));
       },
       true);
   EXPECT_EQ(ReadBytes(dir / "memo.txt"), "old memo");
@@ -190,7 +183,7 @@ TEST(Faults, AReplacementTakesTheOldFilesOwnerAndGroup) {
   ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
   ::chmod(path.c_str(), 0600);
   MemoPad pad = PadWithHistory(3, u"新");
-  ASSERT_TRUE(SavePhraseHistory(pad, path));
+  ASSERT_TRUE(SaveHistoriesTo(pad, path));
   struct stat after {};
   ::stat(path.c_str(), &after);
   EXPECT_EQ(after.st_uid, nobody->pw_uid);
@@ -208,11 +201,11 @@ TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
   const std::string secondBytes = FormatPhraseHistory(second);
   // Kills land anywhere within about four saves, however fast this build
   // and this machine are: a save is timed here first, warm.
-  ASSERT_TRUE(SavePhraseHistory(first, path));
+  ASSERT_TRUE(SaveHistoriesTo(first, path));
   std::vector<long long> saves;
   for (int i = 0; i < 3; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(SavePhraseHistory(first, path));
+    ASSERT_TRUE(SaveHistoriesTo(first, path));
     saves.push_back(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
             .count());
@@ -233,7 +226,7 @@ TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      for (int i = 0;; ++i) SavePhraseHistory(i % 2 ? first : second, path);
+      for (int i = 0;; ++i) SaveHistoriesTo(i % 2 ? first : second, path);
     }
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % killWindow));
     ::kill(pid, SIGKILL);
@@ -244,7 +237,7 @@ TEST(Faults, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
   }
   // A killed save leaves its temporary file, which never takes the file's
   // name; the next save removes it.
-  ASSERT_TRUE(SavePhraseHistory(first, path));
+  ASSERT_TRUE(SaveHistoriesTo(first, path));
   EXPECT_EQ(FilesIn(dir.path()), 1u);
   std::printf("after %d kills: %d times the one file, %d times the other\n", kKills, sawFirst, sawSecond);
   EXPECT_GT(sawFirst, 0);
@@ -320,36 +313,6 @@ TEST(Faults, AnInPlaceSaveLeavesTheWholeNewTextOrTheWholeOld) {
   }
 }
 
-// Starts a driver of tests/tools with args, its file calls given the
-// faults that settings name (file_call_faults.cpp), as the user nobody
-// where the tests run as root.
-pid_t StartDriver(const char* driver, const std::vector<std::string>& args,
-                  const std::vector<std::pair<const char*, std::string>>& settings, bool asNobody) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (asNobody && geteuid() == 0) {
-    const passwd* nobody = getpwnam("nobody");
-    if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
-  }
-  if (!settings.empty()) {
-    ::setenv("LD_PRELOAD", MIVONA_FILE_CALL_FAULTS, 1);
-    // The sanitizers' run-time then comes second, which they otherwise refuse.
-    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
-  }
-  for (const auto& [name, value] : settings) ::setenv(name, value.c_str(), 1);
-  std::vector<char*> argv{const_cast<char*>(driver)};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  ::execv(driver, argv.data());
-  _exit(4);
-}
-
-int ExitCodeOf(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // A write in place that fails part-way, all checks passed (a disk error):
 // the old bytes go back before the save fails.
 TEST(Faults, AnInPlaceWriteThatFailsPartWayPutsTheOldTextBack) {
@@ -404,7 +367,7 @@ TEST(Faults, AFileTheUserCannotWriteIsNotReplaced) {
             EXPECT_EQ(shown[1],
                       (FakeDialogs::Shown{u"ファイルを書き込めませんでした。", 16, u"書き込みエラー"}));
           }
-          EXPECT_EQ(SavePhraseHistory(histories, dir / "Mivona.dat"), c.saved) << c.name;
+          EXPECT_EQ(SaveHistoriesTo(histories, dir / "Mivona.dat"), c.saved) << c.name;
         },
         c.asNobody);
     EXPECT_EQ(ReadBytes(dir / "memo.txt"), c.saved ? "new\r\n" : "old") << c.name;
@@ -456,214 +419,6 @@ TEST(Faults, TwoSavesOfOneFileAtOnceBothSucceed) {
   EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 
-// Copies that find the same stale lock at the same moment: exactly one of
-// them takes it over, round after round.
-TEST(Faults, ExactlyOneOfTheCopiesRacingForAStaleLockTakesIt) {
-  TempFolder dir;
-  const std::string file = dir / "Mivona.dat";
-  const std::string lockPath = SaveLock::LockPathOf(file);
-  constexpr int kCopies = 6;
-  for (int round = 0; round < 300; ++round) {
-    WriteBytes(lockPath, "user someone\nhost elsewhere\npid 1\ntime 2026-12-13T09:05:07Z\n");
-    const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, lockPath.c_str(), old, 0), 0);
-    int go[2], results[2], done[2];
-    ASSERT_EQ(pipe(go), 0);
-    ASSERT_EQ(pipe(results), 0);
-    ASSERT_EQ(pipe(done), 0);
-    pid_t copies[kCopies];
-    for (pid_t& copy : copies) {
-      copy = fork();
-      ASSERT_GE(copy, 0);
-      if (copy == 0) {
-        ::close(go[1]);
-        ::close(done[1]);
-        char byte;
-        if (::read(go[0], &byte, 1) != 0) _exit(4);
-        SaveLock lock(file);
-        byte = lock.TryAcquire() ? 'W' : 'L';
-        if (::write(results[1], &byte, 1) != 1) _exit(5);
-        // The lock is held until every copy has tried.
-        if (::read(done[0], &byte, 1) != 0) _exit(4);
-        lock.Release();
-        _exit(0);
-      }
-    }
-    ::close(go[0]);
-    ::close(go[1]);
-    ::close(results[1]);
-    ::close(done[0]);
-    int winners = 0;
-    for (int copy = 0; copy < kCopies; ++copy) {
-      char byte = 0;
-      ASSERT_EQ(::read(results[0], &byte, 1), 1);
-      winners += byte == 'W';
-    }
-    ::close(done[1]);
-    ::close(results[0]);
-    for (const pid_t copy : copies) waitpid(copy, nullptr, 0);
-    ASSERT_EQ(winners, 1) << "round " << round;
-    ASSERT_FALSE(fs::exists(lockPath)) << "round " << round << ": the winner's lock file stayed";
-    ASSERT_EQ(FilesIn(dir.path()), 0u) << "round " << round;
-  }
-}
-
-// A stale lock taken over by a copy whose every file call is slow, while
-// other copies come for it at a moment of its takeover that each round
-// picks at random: never do two hold it at once, and nothing is left
-// behind. Rounds: MIVONA_SLOW_TAKEOVER_ROUNDS (3; scripts/lock-race runs
-// more).
-TEST(Faults, ATakeoverIsOneCopysEvenWhenEveryFileCallOfOneIsSlow) {
-  const char* asked = std::getenv("MIVONA_SLOW_TAKEOVER_ROUNDS");
-  const int rounds = asked ? std::atoi(asked) : 3;
-  std::mt19937 rng(std::random_device{}());
-  // Long enough that a copy which took the lock from under another still
-  // holds it when the slow one has made its own.
-  const std::string kHold = "600";
-  int allHeld = 0;
-  for (int round = 0; round < rounds; ++round) {
-    const auto later = std::chrono::milliseconds(rng() % 300);
-    const std::string where = "round " + std::to_string(round) + ", the others " +
-                              std::to_string(later.count()) + " ms into the takeover";
-    TempFolder dir;
-    ::chmod(dir.path().c_str(), 0777);
-    const std::string file = dir / "Mivona.dat";
-    const std::string lockPath = SaveLock::LockPathOf(file);
-    WriteBytes(lockPath, "user someone\nhost elsewhere\npid 1\ntime 2026-12-13T09:05:07Z\n");
-    const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, lockPath.c_str(), old, 0), 0);
-    std::vector<pid_t> takers{
-        StartDriver(MIVONA_LOCK_TAKER, {file, kHold}, {{"MIVONA_SLOW_FILE_CALLS_MS", "40"}}, false)};
-    // The others come while the slow one is taking the stale lock over.
-    const std::string taking = OwnNameBeside(file, "break");
-    bool begun = false;
-    for (int wait = 0; wait < 10000 && !(begun = fs::exists(taking)); ++wait) ::usleep(1000);
-    std::this_thread::sleep_for(later);
-    for (int copy = 0; copy < 3; ++copy)
-      takers.push_back(StartDriver(MIVONA_LOCK_TAKER, {file, kHold}, {}, false));
-    int held = 0;
-    for (const pid_t taker : takers) {
-      const int code = ExitCodeOf(taker);
-      ASSERT_NE(code, 2) << where << ": two copies held the lock at once";
-      ASSERT_LE(code, 1) << where;
-      held += code == 0;
-    }
-    ASSERT_TRUE(begun) << where << ": the slow copy's takeover was never seen";
-    EXPECT_GE(held, 1) << where;
-    allHeld += held == 4;
-    EXPECT_EQ(FilesIn(dir.path()), 0u) << where << ": left behind";
-  }
-  std::printf("%d rounds: every copy held the lock in turn in %d\n", rounds, allHeld);
-}
-
-uid_t UidOf(const char* user);
-
-// A folder that takes no new file (mode 0555) with a history file everyone
-// may write: no lock file can be made there, so each write holds the file's
-// own lock. Two users (two processes of one where the tests do not run as
-// root) end at the same moment, round after round: every phrase stays.
-TEST(Faults, WithoutALockFileTwoUsersEndingAtOnceKeepEveryPhrase) {
-  constexpr int kRounds = 200;
-  const bool root = geteuid() == 0;
-  const uid_t users[2] = {root ? UidOf("nobody") : geteuid(), root ? UidOf("daemon") : geteuid()};
-  ASSERT_TRUE(users[0] && users[1]);
-  TempFolder dir;
-  const std::string file = dir / "Mivona.dat";
-  WriteBytes(file, ",\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
-  ::chmod(file.c_str(), 0666);
-  ::chmod(dir.path().c_str(), 0555);
-  std::vector<std::u16string> expected;
-  for (int round = 0; round < kRounds; ++round) {
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    pid_t copies[2];
-    for (int copy = 0; copy < 2; ++copy) {
-      copies[copy] = fork();
-      ASSERT_GE(copies[copy], 0);
-      if (copies[copy] == 0) {
-        ::close(go[1]);
-        if (root && (setgid(users[copy]) != 0 || setuid(users[copy]) != 0)) _exit(3);
-        MemoPad pad;
-        if (LoadPhraseHistory(pad, file) != HistoryLoad::kLoaded) _exit(4);
-        const std::u16string phrase = (copy ? u"B" : u"A") + U16(std::to_string(round));
-        pad.slot(kWho).SetText(phrase);
-        RecordInHistory(pad.slot(kWho), pad.historyKeeps);
-        pad.unwrittenPhrases.push_back({kWho, phrase});
-        char byte;
-        if (::read(go[0], &byte, 1) != 0) _exit(5);
-        _exit(SavePhraseHistory(pad, file) ? 0 : 1);
-      }
-    }
-    ::close(go[0]);
-    ::close(go[1]);  // both end now
-    for (const pid_t copy : copies) ASSERT_EQ(ExitCodeOf(copy), 0) << "round " << round << ": a save failed";
-    expected.push_back(u"A" + U16(std::to_string(round)));
-    expected.push_back(u"B" + U16(std::to_string(round)));
-  }
-  std::vector<std::u16string> kept = ParsePhraseHistory(ReadBytes(file))[kWho];
-  std::sort(kept.begin(), kept.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(kept.size(), expected.size());
-  EXPECT_EQ(kept, expected);
-  EXPECT_EQ(FilesIn(dir.path()), 1u);
-  ::chmod(dir.path().c_str(), 0700);
-}
-
-// Another user's stale lock file in a sticky folder, which this user may
-// not remove: the write fails at once, and its box says whose it is. Where
-// the folder lets the user remove it, it is taken over.
-TEST(Faults, AnotherUsersStaleLockThatMayNotBeRemovedIsNamedInTheErrorBox) {
-  if (geteuid() != 0) GTEST_SKIP() << "files of other owners need root to make";
-  const uid_t daemon = UidOf("daemon");
-  ASSERT_TRUE(daemon);
-  for (const bool sticky : {true, false}) {
-    TempFolder dir;
-    ::chmod(dir.path().c_str(), sticky ? 01777 : 0777);
-    for (const char* name : {"memo.txt", "Mivona.dat"}) {
-      const std::string lockPath = SaveLock::LockPathOf(dir / name);
-      WriteBytes(lockPath, "user tanaka\nhost DESK2\npid 77\ntime 2026-12-13T09:05:07Z\n");
-      ASSERT_EQ(::chown(lockPath.c_str(), daemon, daemon), 0);
-      const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 60, 0}};
-      ASSERT_EQ(::utimensat(AT_FDCWD, lockPath.c_str(), old, 0), 0);
-    }
-    InChild(
-        [&] {
-          MemoPad pad;
-          pad.SetFilePathText(U16(dir / "memo.txt"));
-          pad.memo.Set(u"new");
-          FakeDialogs answers(kYes);
-          testing::FakeFileBrowser browser;
-          testing::FakeLockSurroundings desk;
-          SaveMemoFile(pad, answers, browser, desk);
-          const std::vector<FakeDialogs::Shown>& shown = answers.shown;
-          const testing::ScopedCurrentFolder inDir(dir.path());
-          MemoPad histories = PadWithHistory(3, u"新");
-          FakeDialogs dialogs(kYes);
-          const bool ended = RequestExit(histories, dialogs, nullptr, [] {});
-          if (!sticky) {
-            EXPECT_EQ(shown.size(), 1u);
-            EXPECT_TRUE(ended);
-            return;
-          }
-          EXPECT_EQ(desk.slept.count(), 0) << "it waited";
-          const std::u16string line =
-              u"\nユーザー「tanaka」がコンピューター「DESK2」で残したロックファイル（.memo.txt.mivona-"
-              u"lock）を削除できません。";
-          ASSERT_EQ(shown.size(), 2u);
-          EXPECT_EQ(shown[1],
-                    (FakeDialogs::Shown{u"ファイルを書き込めませんでした。" + line, 16, u"書き込みエラー"}));
-          EXPECT_FALSE(ended);
-          ASSERT_EQ(dialogs.shown.size(), 2u);
-          EXPECT_EQ(dialogs.shown[1].text,
-                    u"終了できません。\nユーザー「tanaka」がコンピューター「DESK2」で残したロックファイル（."
-                    u"Mivona.dat.mivona-lock）を削除できません。");
-        },
-        true);
-    EXPECT_EQ(fs::exists(dir / ".memo.txt.mivona-lock"), sticky);
-    EXPECT_EQ(ReadBytes(dir / "memo.txt"), sticky ? "" : "new\r\n");
-  }
-}
-
 // An attribute the user may read but not set, as the security ones that
 // only an administrator sets: a new file could not take it, so the file is
 // written in place.
@@ -690,11 +445,6 @@ TEST(Faults, AnAttributeANewFileCouldNotTakeKeepsTheFileInPlace) {
   EXPECT_EQ(::getxattr(path.c_str(), "security.mivona", value, sizeof value), 4);
   EXPECT_EQ(std::string(value), label);
   EXPECT_EQ(FilesIn(dir.path()), 1u);
-}
-
-uid_t UidOf(const char* user) {
-  const passwd* entry = getpwnam(user);
-  return entry ? entry->pw_uid : 0;
 }
 
 // Another user's links in a sticky, world-writable folder lead nowhere the
@@ -736,7 +486,7 @@ TEST(Faults, LinksOfOtherUsersInAStickyFolderAreNotFollowed) {
             ASSERT_EQ(shown.size(), 2u) << c.name;
             EXPECT_EQ(shown[1].text, u"ファイルを書き込めませんでした。") << c.name;
           }
-          EXPECT_EQ(SavePhraseHistory(histories, (shared / "Mivona.dat").string()), c.followed) << c.name;
+          EXPECT_EQ(SaveHistoriesTo(histories, (shared / "Mivona.dat").string()), c.followed) << c.name;
         },
         true);
     EXPECT_EQ(ReadBytes((shared / "victim/secret.txt").string()), c.followed ? "new\r\n" : "secret")
@@ -788,7 +538,8 @@ TEST(Faults, MemoPathsThatAreNoFileToReadFailAtOnce) {
           pad.memo.Set(u"unsaved\r\n");
           pad.SetFilePathText(U16(path));
           FakeDialogs dialogs(kYes);
-          OpenMemoFile(pad, dialogs);
+          MemoStamps stamps;
+          OpenMemoFile(pad, dialogs, stamps);
           EXPECT_EQ(pad.memo.Text(), u"unsaved\r\n") << path;
           ASSERT_EQ(dialogs.shown.size(), 2u) << path;
           EXPECT_EQ(dialogs.shown[1].title, u"読み込みエラー") << path;
@@ -814,14 +565,16 @@ TEST(Faults, HostileFilesReadWithoutACrash) {
                         Case{"separators", separators + "x", 0, 100001}, Case{"long-line", longLine, 1, 1}}) {
     WriteBytes(dir / "file", c.bytes);
     MemoPad pad;
-    ASSERT_EQ(LoadPhraseHistory(pad, dir / "file"), HistoryLoad::kLoaded) << c.name;
+    HistoryFile history{dir / "file"};
+    ASSERT_EQ(LoadPhraseHistory(pad, history), HistoryLoad::kLoaded) << c.name;
     std::size_t entries = 0;
     for (const auto& slot : pad.slots) entries += slot.EntryCount();
     EXPECT_EQ(entries, c.historyEntries) << c.name;
 
     pad.SetFilePathText(U16(dir / "file"));
     FakeDialogs dialogs(kYes);
-    OpenMemoFile(pad, dialogs);
+    MemoStamps stamps;
+    OpenMemoFile(pad, dialogs, stamps);
     EXPECT_EQ(dialogs.shown.size(), 1u) << c.name;
     std::size_t lines = 0;
     for (std::size_t i = 0; i + 1 < pad.memo.Text().size(); ++i) lines += pad.memo.Text()[i] == u'\r';

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/memo_pad.h"
+#include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
+#include "fakes/fake_file_browser.h"
 #include "files/file_system.h"
 #include "files/recovery_journal.h"
+#include "files/session.h"
 #include "support/test_support.h"
 
 namespace mivona::testing {
@@ -24,7 +28,7 @@ inline const FakeDialogs::Shown kCannotKeepBox{
 inline JournalState JournalExpected(const MemoPad& pad) {
   JournalState state;
   if (pad.memo.Unsaved() && !pad.memo.Empty()) state.memo = pad.memo.Text();
-  state.phrases = pad.unwrittenPhrases;
+  state.phrases = pad.unwrittenPhrases.List();
   return state;
 }
 
@@ -40,6 +44,14 @@ inline long EndedProcessId() {
   long pid = 0x7FFFFF00;
   while (!ProcessIsGone(pid)) pid -= 4;
   return pid;
+}
+
+// A run from its main window's first showing on, whose journals are in
+// stateFolder.
+inline std::unique_ptr<Session> ShownRun(MemoPad& pad, Dialogs& dialogs, const std::string& stateFolder) {
+  auto run = std::make_unique<Session>(pad, dialogs, stateFolder);
+  run->Shown();
+  return run;
 }
 
 // The program's start in a memo folder of its own (the current folder),
@@ -79,6 +91,8 @@ class NextStart : public ::testing::Test {
 
   TempFolder dir;
   ScopedCurrentFolder inDir{dir.path()};
+  FakeFileBrowser browser;
+  FixedClock clock;
   TempFolder states;
   const std::string stateFolder = states / "mivona";
   const JournalPlace place = PlaceJournals(stateFolder).value();

@@ -443,12 +443,13 @@ class OpenFound : public MemoFolder {
   }
   std::optional<std::size_t> Open() {
     const FoundMessage found = results.At(0);
-    return OpenFoundMessage(pad, dialogs, browser, *found.memo, *found.message);
+    return OpenFoundMessage(pad, dialogs, browser, stamps, *found.memo, *found.message);
   }
 
   MemoIndex index;
   SearchResults results;
   MemoPad pad;
+  MemoStamps stamps;
   testing::FakeDialogs dialogs{kYes};
   testing::FakeFileBrowser browser;
 };

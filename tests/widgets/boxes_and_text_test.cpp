@@ -77,7 +77,7 @@ TEST(QtDialogs, ReturnCodesFollowTheButtons) {
       for (QAbstractButton* b : box->buttons())
         if (b->text() == c.button) b->click();
     });
-    EXPECT_EQ(dialogs.MessageBox(u"text", c.style, u"title"), c.code) << c.style << " " << c.key;
+    EXPECT_EQ(dialogs.ShowBox(u"text", c.style, u"title"), c.code) << c.style << " " << c.key;
     EXPECT_TRUE(answer.answered());
     EXPECT_EQ(icon, c.icon) << c.style;
   }
@@ -85,10 +85,17 @@ TEST(QtDialogs, ReturnCodesFollowTheButtons) {
 
 // The program's end closes a box under way, as a termination signal does:
 // that is no answer, not the Escape button's.
+// The box is shown from the application's own event loop, as the program
+// shows its boxes: an exit outside it would leave every later event loop
+// of the process ending at once, and with it the next case's box.
 TEST(QtDialogs, ABoxEndedByTheProgramsEndIsNoAnswer) {
   QtDialogs dialogs;
   MessageBoxAnswer answer([](QMessageBox*) { QCoreApplication::exit(0); });
-  EXPECT_EQ(dialogs.MessageBox(u"text", kStyleYesNo | kIconQuestion, u"title"), kNoAnswer);
+  int code = -1;
+  QTimer::singleShot(0, qApp,
+                     [&] { code = dialogs.ShowBox(u"text", kStyleYesNo | kIconQuestion, u"title"); });
+  QCoreApplication::exec();
+  EXPECT_EQ(code, kNoAnswer);
   EXPECT_TRUE(answer.answered());
 }
 
@@ -118,7 +125,7 @@ TEST(QtDialogs, TextIsShownAsItStands) {
     format = box->textFormat();
     QTest::keyClick(box, Qt::Key_Escape);
   });
-  dialogs.MessageBox(u"<b>/srv/<img src=x></b>", kStyleDriveError, u"Mivona");
+  dialogs.ShowBox(u"<b>/srv/<img src=x></b>", kStyleDriveError, u"Mivona");
   EXPECT_TRUE(answer.answered());
   EXPECT_EQ(format, Qt::PlainText);
 }

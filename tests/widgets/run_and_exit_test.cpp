@@ -42,7 +42,7 @@ TEST_F(MainWindowTest, UnreadableHistoryIsReportedOnceShownAndNotOverwrittenAtEx
   std::filesystem::create_directory(dir / "Mivona.dat");
   MemoPad fresh;
   MainWindow second(fresh, dialogs, clock, printer);
-  second.Load();
+  second.LoadMainWindow();
   EXPECT_TRUE(dialogs.shown.empty()) << "told before the window shows";
   second.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.empty(); }, 2000));
@@ -61,21 +61,26 @@ TEST_F(MainWindowTest, HistoriesThatCannotBeWrittenAreReportedAtTheFrameCloseBut
   std::filesystem::create_directory(dir / "Mivona.dat");
   auto* who = Find<QComboBox>("cmbWho");
   QTest::keyClicks(who, "typed");
+  window->findChild<QAction*>("meiHelp")->trigger();
+  dialogs.shown.clear();
   dialogs.SetNextAnswers({kYes});
   Click("btnExit");
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[1], (FakeDialogs::Shown{u"終了できません。", 16, u"Mivona "}));
   EXPECT_EQ(who->currentText(), "typed") << "a failed save moved the field";
+  // The user chose to end: the help window went all the same.
+  EXPECT_FALSE(window->findChild<HelpWindow*>("Helper") &&
+               window->findChild<HelpWindow*>("Helper")->isVisible());
 
   QSignalSpy ending(window.get(), &MainWindow::programEnding);
-  window->SessionEnds();
+  window->DesktopSessionEnds();
   EXPECT_EQ(dialogs.shown.size(), 2u) << "a box at the session's end";
   EXPECT_EQ(ending.count(), 1);
 
   std::filesystem::remove(dir / "Mivona.dat");
   MemoPad other;
   MainWindow closed(other, dialogs, clock, printer);
-  closed.Load();
+  closed.LoadMainWindow();
   std::filesystem::create_directory(dir / "Mivona.dat");
   dialogs.shown.clear();
   closed.close();
@@ -90,7 +95,7 @@ TEST_F(MainWindowTest, TheSessionEndSavesTheHistoriesOnceAndClosesTheHelp) {
   dialogs.shown.clear();
   QSignalSpy ending(window.get(), &MainWindow::programEnding);
   const ino_t before = InodeOf(dir / "Mivona.dat");
-  window->SessionEnds();
+  window->DesktopSessionEnds();
   EXPECT_EQ(ending.count(), 1);
   EXPECT_NE(InodeOf(dir / "Mivona.dat"), before);
   EXPECT_EQ(testing::ReadBytes(dir / "Mivona.dat").substr(0, 5), "new\r\n");
@@ -98,7 +103,7 @@ TEST_F(MainWindowTest, TheSessionEndSavesTheHistoriesOnceAndClosesTheHelp) {
                window->findChild<HelpWindow*>("Helper")->isVisible());
   const ino_t saved = InodeOf(dir / "Mivona.dat");
   window->close();
-  window->SessionEnds();
+  window->DesktopSessionEnds();
   EXPECT_EQ(InodeOf(dir / "Mivona.dat"), saved) << "saved a second time";
 }
 

@@ -62,7 +62,8 @@ TEST_F(MainWindowTest, ShiftDeleteInTheOpenListRemovesTheHighlightedEntry) {
   // The exit writes the lists without the entries.
   Click("btnExit");
   MemoPad reloaded;
-  ASSERT_EQ(LoadPhraseHistory(reloaded), HistoryLoad::kLoaded);
+  HistoryFile history;
+  ASSERT_EQ(LoadPhraseHistory(reloaded, history), HistoryLoad::kLoaded);
   EXPECT_EQ(reloaded.slots[kWho].EntryCount(), 0u);
 }
 
@@ -192,7 +193,8 @@ TEST_F(MainWindowTest, SlotFieldsHoldOneLineHoweverTextArrives) {
   EXPECT_EQ(pad.slots[kWho].Entry(0), u"x ,");
   Click("btnExit");
   MemoPad reloaded;
-  ASSERT_EQ(LoadPhraseHistory(reloaded), HistoryLoad::kLoaded);
+  HistoryFile history;
+  ASSERT_EQ(LoadPhraseHistory(reloaded, history), HistoryLoad::kLoaded);
   EXPECT_EQ(reloaded.slots[kWho].Entry(0), u"x ,");
   EXPECT_EQ(reloaded.slots[kTel].Entries(), std::vector<std::u16string>{u"内線5"});
 }

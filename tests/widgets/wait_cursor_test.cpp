@@ -16,9 +16,9 @@ int ShownCursor() {
 class CursorNotingDialogs : public FakeDialogs {
  public:
   using FakeDialogs::FakeDialogs;
-  int MessageBox(const std::u16string& text, int style, const std::u16string& title) override {
+  int ShowBox(const std::u16string& text, int style, const std::u16string& title) override {
     cursors.push_back(ShownCursor());
-    return FakeDialogs::MessageBox(text, style, title);
+    return FakeDialogs::ShowBox(text, style, title);
   }
   std::vector<int> cursors;
 };
@@ -124,7 +124,7 @@ TEST_F(WaitCursorTest, ItsBoxesShowTheNormalCursor) {
   MemoPad otherPad;
   MainWindow other(otherPad, real, clock, printer);
   real.SetParent(&other);
-  other.Load();
+  other.LoadMainWindow();
   std::vector<int> inBoxes;
   QElapsedTimer time;
   time.start();

@@ -91,24 +91,25 @@ start_entry() {
 # twice for Wine's windows.
 main_window() {
   local geometry="" win
+  client_size
   for _ in $(seq "${1:-300}"); do
     for win in $(xdotool search --onlyvisible --name '^Mivona$' 2>/dev/null); do
       geometry=$(LC_ALL=C.UTF-8 xwininfo -id "$win" 2>/dev/null | awk '/Absolute upper-left X/ { print "X=" $NF }
         /Absolute upper-left Y/ { print "Y=" $NF } /Width:/ { print "WIDTH=" $NF } /Height:/ { print "HEIGHT=" $NF }' || true)
-      [[ $geometry == *WIDTH=634* ]] && break 2
+      [[ $geometry == *"WIDTH=$client_width"* ]] && break 2
     done
     sleep 0.1
   done
-  [[ $geometry == *WIDTH=634* ]] || return 1
+  [[ $geometry == *"WIDTH=$client_width"* ]] || return 1
   eval "$geometry"
-  menu=$((HEIGHT - 428))
+  set_menu "$HEIGHT"
 }
 # A message with the caller $1, then the confirmed exit, after which every
 # process of the PC has ended.
 message_and_exit() {
   main_window || fail "the main window did not show"
   add_message "$1"
-  click 572 404                                  # btnExit
+  click btnExit
   answer y
   timeout 60 wineserver -w || fail "the program did not end"
 }

@@ -40,6 +40,7 @@ declare -A copy_app copy_win copy_geometry
 # area's place on the screen as X reads it.
 start_copy() {
   local name="$1" system="$2" known="" other win geometry=""
+  client_size
   # An ended copy's window id may come again.
   for other in "${!copy_win[@]}"; do
     kill -0 "${copy_app[$other]}" 2>/dev/null && known+=" ${copy_win[$other]} "
@@ -56,11 +57,11 @@ start_copy() {
       [[ $known == *" $win "* ]] && continue
       geometry=$(LC_ALL=C.UTF-8 xwininfo -id "$win" 2>/dev/null | awk '/Absolute upper-left X/ { print "X=" $NF }
         /Absolute upper-left Y/ { print "Y=" $NF } /Width:/ { print "WIDTH=" $NF } /Height:/ { print "HEIGHT=" $NF }' || true)
-      [[ $geometry == *WIDTH=634* ]] && break 2
+      [[ $geometry == *"WIDTH=$client_width"* ]] && break 2
     done
     sleep 0.1
   done
-  [[ $geometry == *WIDTH=634* ]] || fail "$name: the main window did not show"
+  [[ $geometry == *"WIDTH=$client_width"* ]] || fail "$name: the main window did not show"
   copy_app[$name]=$app
   copy_win[$name]=$win
   copy_geometry[$name]=$geometry
@@ -71,19 +72,28 @@ use_copy() {
   win=${copy_win[$1]}
   # The click that follows goes by the window's place in any case.
   xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowraise "$win" >/dev/null 2>&1 || true
+  # What is typed goes where the focus is: under load Wine may take a while
+  # to give it, and keys typed meanwhile would go to the other copy.
+  local tries
+  for tries in $(seq 100); do
+    [[ $(xdotool getactivewindow 2>/dev/null) == "$win" ]] && break
+    ((tries % 20 == 0)) && xdotool windowactivate "$win" >/dev/null 2>&1
+    sleep 0.1
+  done
+  [[ $(xdotool getactivewindow 2>/dev/null) == "$win" ]] || echo "$1: its window did not get the focus" >&2
   eval "${copy_geometry[$1]}"
-  menu=$((HEIGHT - 428))
+  set_menu "$HEIGHT"
   sleep 0.3
 }
 # A message from $1 about $2 (cmbWhat) by the copy in use.
 add_message_about() {
-  click 536 74 # cmbWho
+  click cmbWho
   xdotool key ctrl+a
   xdotool type --delay 30 "$1"
-  click 536 202 # cmbWhat
+  click cmbWhat
   xdotool key ctrl+a
   xdotool type --delay 30 "$2"
-  click 460 404 # btnInput
+  click btnInput
   answer y
 }
 # A box with the exact title $1, if one shows within $2 tenths of a second.
@@ -158,8 +168,8 @@ add_message_about Fujita Memo
 save_memo "$(winepath -w "$work/windows")\\shared.txt"
 grep -q Fujita shared.txt || fail "the second Windows copy's memo was not saved"
 use_copy b
-click 68 372 # btnSave, still unlocked
-answer y     # ファイルを書き込みますか？
+click btnSave # still unlocked
+answer y      # ファイルを書き込みますか？
 question 40 >/dev/null || fail "no question before writing over the other copy's memo"
 answer n
 grep -q Fujita shared.txt || fail "No wrote over the other copy's memo"

@@ -57,11 +57,11 @@ histories() { printf '\x93\x63\x92\x86\r\n\x97\xe9\x96\xd8\r\n,\r\n,\r\n,\r\n,\r
 same_steps() { # $1: the memo file's path as the user types it; $2: a screenshot to take
   histories
   start_program_at
-  click 536 74; xdotool key Down                 # cmbWho: the first history entry
-  click 536 114; xdotool type --delay 30 Yamada  # cmbWho2
-  click 536 202; xdotool type --delay 30 Denwa   # cmbWhat
-  click 480 32                                   # chkSelect(0): no date in this message
-  click 460 404; answer y                        # btnInput
+  click cmbWho; xdotool key Down                 # the first history entry
+  click cmbWho2; xdotool type --delay 30 Yamada
+  click cmbWhat; xdotool type --delay 30 Denwa
+  click 'chkSelect(0)'                           # no date in this message
+  click btnInput; answer y
   [[ -n "${2:-}" ]] && { sleep 1; xwd -root -silent | convert xwd:- "$2"; }
   save_memo "$1"
   confirmed_exit
@@ -94,7 +94,7 @@ start_program_at
 mv "$work/card" "$work/card-out"                 # the card taken out
 # objDriveBox focused from the memo, with Tab: a click opens its list, which
 # under load may open after the Escape that should close it.
-click 300 200; xdotool key Tab
+click txtTextHyouji; xdotool key Tab
 xdotool key r                                    # r: [...]
 box=$(box_titled ドライブエラー) || fail "a drive that is not ready gave no drive error box"
 xdotool windowfocus --sync "$box" key Return      # 再試行, the card still out
@@ -105,8 +105,8 @@ xdotool windowfocus --sync "$box" key Return
 sleep 1
 xdotool search --onlyvisible --name '^ドライブエラー$' >/dev/null 2>&1 && fail "Retry did not read the drive once it was back"
 # The file list shows the card's folder: its one file opens into the memo.
-click 40 154                                     # objFileBox: 伝言.txt
-click 68 340                                     # btnOpen
+click_first_entry objFileBox                     # 伝言.txt
+click btnOpen
 question 20 >/dev/null && answer y
 save_memo "$(winepath -w "$work/drive")\\opened.txt"
 # A save writes the memo and a line end after it.
@@ -115,7 +115,7 @@ cmp "$work/expected-card.txt" "$work/drive/opened.txt" || { od -c "$work/drive/o
 echo "ok: the drive error asks again while the drive is out and reads it once it is back"
 
 # 3. Printing ----------------------------------------------------------------
-click 188 404; answer y                          # btnPrint
+click btnPrint; answer y
 box=$(box_titled 印刷エラー) || fail "printing with no printer gave no print error box"
 xdotool windowfocus --sync "$box" key Return
 echo "ok: printing with no printer says so"
@@ -131,9 +131,9 @@ else
   cd "$work/print"
   for i in $(seq 150); do printf 'line %d\r\n' "$i"; done >long.txt
   start_program_at
-  click 40 154                                   # objFileBox: long.txt
-  click 68 340; answer y                         # btnOpen
-  click 188 404; answer y                        # btnPrint
+  click_first_entry objFileBox                   # long.txt
+  click btnOpen; answer y
+  click btnPrint; answer y
   wait_for 300 test -s "$work/cups/out/print.pdf" || fail "no job reached the printer's queue"
   sleep 1
   xdotool search --onlyvisible --name '^印刷エラー$' >/dev/null 2>&1 && fail "a job the queue took was said to have failed"
@@ -149,8 +149,8 @@ fi
 # 4. The Windows session ends -------------------------------------------------
 cd "$work/windows"
 start_program_at
-click 536 202; xdotool key ctrl+a; xdotool type --delay 30 Kaigi  # cmbWhat
-click 460 404; answer y                                          # btnInput
+click cmbWhat; xdotool key ctrl+a; xdotool type --delay 30 Kaigi
+click btnInput; answer y
 wineboot --end-session >/dev/null 2>&1 &
 ended "$app" 30 || fail "the program did not end with the session"
 # Wine then ends the process, as Windows does after WM_ENDSESSION.
@@ -168,7 +168,7 @@ cd "$work"
 program="$work/mivona-launcher"
 start_program_at
 cmp "$windows_folder/Readme.txt" "$profile/Mivona/Readme.txt" || fail "the launcher did not put the help text in %USERPROFILE%\\Mivona"
-click 572 404; answer y                          # btnExit: the launcher has ended, the program ends now
+click btnExit; answer y                          # the launcher has ended, the program ends now
 wait_for 200 test -s "$profile/Mivona/Mivona.dat" || fail "the program the launcher started did not run in %USERPROFILE%\\Mivona"
 echo "ok: the launcher makes %USERPROFILE%\\Mivona with the help text and starts the program there"
 
@@ -185,7 +185,7 @@ printf '%s\r\n2025/11/21 11:00:00\r\n%s\r\nYamada\x82\xa9\x82\xe7\r\n\x98\x41\x9
   "$sep" "$sep" "$sep" >"$work/found"
 cat "$work/first" "$work/found" >2025/old.txt
 start_program_at
-click 300 200                                    # the memo, where the user was
+click txtTextHyouji                              # the memo, where the user was
 xdotool key ctrl+f
 search=$(box_titled メモの検索) || fail "Ctrl+F opened no window メモの検索"
 xdotool windowactivate --sync "$search" type --delay 60 '03(1234)5678'
@@ -201,8 +201,8 @@ xdotool type --delay 60 'MARK'                   # at the memo's cursor
 sleep 0.3
 xdotool windowactivate --sync "$search" key Escape
 sleep 0.5
-click 68 404                                     # btnFileEnable
-click 68 372                                     # btnSave, to the path the search opened
+click btnFileEnable
+click btnSave                                    # to the path the search opened
 answer y
 confirmed_exit
 { cat "$work/first"; printf 'MARK'; cat "$work/found"; printf '\r\n'; } >"$work/expected-search.txt"

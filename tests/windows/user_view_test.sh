@@ -65,7 +65,7 @@ echo "ok: the splash draws the icon's sheet over its own background"
 
 main_window_of_program "$splash"
 eval "$(place_of "$win")"
-menu=$((HEIGHT - 428))
+set_menu "$HEIGHT"
 # The help menu, ﾊﾞｰｼﾞｮﾝ情報(&S); again where the menu opened too late for the S.
 version=""
 for _ in 1 2 3; do
@@ -93,7 +93,7 @@ wait_for 50 sh -c "! xdotool search --onlyvisible --name '^ﾊﾞｰｼﾞｮﾝ
 # 2. Enter on a focused button -------------------------------------------------
 # The memo has the focus; three Tabs reach btnOpen.
 xdotool windowfocus --sync "$win"
-click 300 200
+click txtTextHyouji
 xdotool key Tab Tab Tab
 for key in Return KP_Enter; do
   question 1 >/dev/null && fail "a question was there before $key"
@@ -107,16 +107,15 @@ echo "ok: Enter and the keypad's Enter press the focused button"
 # 3. The folder list at C:\ --------------------------------------------------
 # objDriveBox focused from the memo, with Tab: a click opens its list, which
 # under load may open after the Escape that should close it.
-click 300 200; xdotool key Tab
+click txtTextHyouji; xdotool key Tab
 xdotool key c                                    # c: [...]
 sleep 1
 import -window root "$shot"
-# objDirBox, 129 x 62 at 8, 64: its folder icons found by their two
-# yellow fills (the outline between them a row or two), whole ones only,
-# each as "top bottom left".
-read -r lx ly <<<"$((X + 8)) $((Y + menu + 64))"
-keep_shot "145x136+$X+$((Y + menu))" folders.png
-icons=$(pixels_of "$shot" "$lx" "$ly" 129 62 | awk '
+# objDirBox: its folder icons found by their two yellow fills (the outline
+# between them a row or two), whole ones only, each as "top bottom left".
+control_place objDirBox
+keep_shot "$((left + width + 8))x$((top + height + 10))+$X+$((Y + menu))" folders.png
+icons=$(pixels_of "$shot" $((X + left)) $((Y + menu + top)) "$width" "$height" | awk '
   $3 == "E6C24D" || $3 == "FFE080" { if (!($2 in left) || $1 < left[$2]) left[$2] = $1 }
   END {
     for (y = 0; y <= 65; y++) {
@@ -149,17 +148,17 @@ cd "$work/names"
 printf 'utf-8' >"$(printf '\xe3\x83\xa1\xe3\x83\xa2.txt')"
 printf 'cp932' >"$(printf '\x83\x81\x83\x82.txt')"
 start_program_at
-click 68 404                                     # btnFileEnable: the file list opens what Enter chooses
-click 68 155                                     # objFileBox: the first file
+click btnFileEnable                              # the file list opens what Enter chooses
+click_first_entry objFileBox                     # the first file
 for n in 1 2; do
   ((n == 1)) || xdotool key Down                 # the second
   xdotool key Return
   answer y
-  click 264 377; xdotool key ctrl+a              # txtFileName
+  click txtFileName; xdotool key ctrl+a
   xdotool type --delay 10 "$(winepath -w "$work/opened")\\$n.txt"
-  click 68 372                                   # btnSave
+  click btnSave
   answer y
-  click 68 155; xdotool key Home                 # back to the file list's first file
+  click_first_entry objFileBox; xdotool key Home # back to the file list's first file
 done
 opened=$(head -qn1 "$work/opened/1.txt" "$work/opened/2.txt" | tr -d '\r' | sort | tr '\n' ' ')
 [[ $opened == "cp932 utf-8 " ]] || fail "the two files named メモ.txt did not each open their own: $opened"
@@ -176,8 +175,8 @@ printf '%s' '𠮷野様' | xclip -quiet -selection clipboard -i >/dev/null 2>&1 
 started+=($!)
 for run in 1 2 3; do
   start_program_at
-  click 536 74; xdotool key ctrl+v               # cmbWho
-  click 460 404; answer y                        # btnInput
+  click cmbWho; xdotool key ctrl+v
+  click btnInput; answer y
   told=""
   for found in $(xdotool search --onlyvisible --name '^Mivona$' 2>/dev/null); do
     [[ $found != "$win" ]] && told=$found

@@ -7,18 +7,19 @@
 # screen as X reads it: xdotool counts the frame twice for Wine's windows.
 start_program_at() {
   start_program
+  client_size
   local geometry=""
   for _ in $(seq 300); do
     for win in $(xdotool search --onlyvisible --name '^Mivona$' 2>/dev/null); do
       # The splash may close between the two.
       geometry=$(place_of "$win")
-      [[ $geometry == *WIDTH=634* ]] && break 2
+      [[ $geometry == *"WIDTH=$client_width"* ]] && break 2
     done
     sleep 0.1
   done
-  [[ $geometry == *WIDTH=634* ]] || fail "the main window did not show"
+  [[ $geometry == *"WIDTH=$client_width"* ]] || fail "the main window did not show"
   eval "$geometry"
-  menu=$((HEIGHT - 428))
+  set_menu "$HEIGHT"
 }
 # A window's place on the screen as X reads it, as X=, Y=, WIDTH=, HEIGHT=
 # lines; for a window of Wine's, its client area with the menu bar.

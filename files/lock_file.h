@@ -12,11 +12,13 @@
 
 namespace mivona {
 
-// What a save lock reads from outside, so that tests can move the clocks on
-// and be another machine. The real one is this copy of the program's.
-class LockSurroundings {
+// The desk (the machine) a copy of the program runs on, as its lock files
+// see it: its two clocks, its name, and how long this copy has seen each
+// other lock file unchanged. Tests give another, to move the clocks on and
+// be another machine; the real one is this copy's.
+class Desk {
  public:
-  virtual ~LockSurroundings() = default;
+  virtual ~Desk() = default;
   // The desk's clock: only for the time a lock file names for people to
   // read, never compared with a file's time (another desk's may differ).
   virtual std::chrono::system_clock::time_point Now();
@@ -26,8 +28,8 @@ class LockSurroundings {
   // Waiting for a held lock.
   virtual void Sleep(std::chrono::milliseconds time);
   virtual std::string HostName();
-  // The surroundings of the running program.
-  static LockSurroundings& Real();
+  // The desk of the running program.
+  static Desk& Real();
 
   // How long this copy has seen the file at path just as look describes it
   // (its text, size and time), counted on Monotonic from the first look
@@ -83,15 +85,15 @@ struct LockHolder {
 // made by another copy still counts. A copy that holds the lock file waits
 // too while another holds the file's own lock. Where neither can be had,
 // Acquire fails: a write never goes ahead unlocked.
-class SaveLock {
+class LockFile {
  public:
   static constexpr std::chrono::seconds kStaleAfter{30};
   static constexpr std::chrono::seconds kLongestWait{5};
 
-  explicit SaveLock(std::string path, LockSurroundings& surroundings = LockSurroundings::Real());
-  ~SaveLock() { Release(); }
-  SaveLock(const SaveLock&) = delete;
-  SaveLock& operator=(const SaveLock&) = delete;
+  explicit LockFile(std::string path, Desk& desk = Desk::Real());
+  ~LockFile() { Release(); }
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
 
   // Takes the lock, waiting up to kLongestWait while another holds it.
   // False when it stayed held or could not be had at all; at once where
@@ -130,7 +132,7 @@ class SaveLock {
 
   std::string path_;
   std::string lockPath_;
-  LockSurroundings& surroundings_;
+  Desk& desk_;
   bool held_ = false;
   Attempt last_ = Attempt::kHeld;  // what the last TryAcquire came to
   // The text written into the lock file this lock made, so that release
@@ -138,7 +140,7 @@ class SaveLock {
   // time.
   std::optional<std::string> madeOwner_;
   // The file's own lock, where no lock file could be made.
-  Fd fileLock_;
+  FileHandle fileLock_;
   std::optional<LockHolder> holder_;
 };
 

@@ -3,15 +3,15 @@
 #include <chrono>
 #include <string>
 
-#include "files/save_lock.h"
+#include "files/lock_file.h"
 
 namespace mivona::testing {
 
-// A save lock's surroundings as a test sets them (the files layer's, for
-// the tests that link it): a desk clock that runs ahead of the file
-// server's or behind it, a monotonic clock that moves only when the lock
-// waits or the test moves it on, and the host's name.
-class FakeLockSurroundings : public LockSurroundings {
+// A desk as a test sets it (the files layer's, for the tests that link
+// it): a desk clock that runs ahead of the file server's or behind it, a
+// monotonic clock that moves only when the lock waits or the test moves it
+// on, and the host's name.
+class FakeDesk : public Desk {
  public:
   std::chrono::system_clock::time_point Now() override {
     return std::chrono::system_clock::now() + deskAhead;

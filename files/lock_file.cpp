@@ -1,4 +1,4 @@
-#include "files/save_lock.h"
+#include "files/lock_file.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,7 +18,7 @@ namespace {
 constexpr int kQuickAttempts = 20;
 constexpr std::chrono::milliseconds kPoll{100};
 constexpr std::size_t kLongestOwnerText = 1024;
-constexpr std::int64_t kStaleAfterNs = std::chrono::nanoseconds(SaveLock::kStaleAfter).count();
+constexpr std::int64_t kStaleAfterNs = std::chrono::nanoseconds(LockFile::kStaleAfter).count();
 
 // Whether two looks show one lock file: by what the file holds, not by its
 // inode number, which a file server's client may give each name of one
@@ -36,8 +36,8 @@ std::string LookOf(const FileInfo& file, const std::string& text) {
 // The text of a lock file, read through the name path; none when no
 // regular file opens under it. file is the file read.
 std::optional<std::string> ReadOwner(const std::string& path, FileInfo& file) {
-  Fd fd;
-  if (OpenForReading(path, fd) != Outcome::kDone) return std::nullopt;
+  FileHandle fd;
+  if (OpenForReading(path, Links::kNotFollowed, fd) != Outcome::kDone) return std::nullopt;
   const std::optional<FileInfo> read = InfoOf(fd);
   if (!read || !read->regular) return std::nullopt;
   file = *read;
@@ -123,37 +123,34 @@ std::u16string Shown(const std::string& bytes) {
 
 }  // namespace
 
-std::chrono::system_clock::time_point LockSurroundings::Now() { return std::chrono::system_clock::now(); }
+std::chrono::system_clock::time_point Desk::Now() { return std::chrono::system_clock::now(); }
 
-std::chrono::steady_clock::time_point LockSurroundings::Monotonic() {
-  return std::chrono::steady_clock::now();
-}
+std::chrono::steady_clock::time_point Desk::Monotonic() { return std::chrono::steady_clock::now(); }
 
-void LockSurroundings::Sleep(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
+void Desk::Sleep(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
-std::string LockSurroundings::HostName() { return MachineName(); }
+std::string Desk::HostName() { return MachineName(); }
 
-LockSurroundings& LockSurroundings::Real() {
-  static LockSurroundings real;
+Desk& Desk::Real() {
+  static Desk real;
   return real;
 }
 
-std::chrono::steady_clock::duration LockSurroundings::SeenUnchangedFor(const std::string& path,
-                                                                       const std::string& look) {
+std::chrono::steady_clock::duration Desk::SeenUnchangedFor(const std::string& path, const std::string& look) {
   const auto now = Monotonic();
   const auto [sighting, first] = sightings_.try_emplace(path, Sighting{look, now});
   if (!first && sighting->second.look != look) sighting->second = {look, now};
   return now - sighting->second.since;
 }
 
-std::string SaveLock::LockPathOf(const std::string& path) { return OwnNameBeside(path, "lock"); }
+std::string LockFile::LockPathOf(const std::string& path) { return OwnNameBeside(path, "lock"); }
 
-SaveLock::SaveLock(std::string path, LockSurroundings& surroundings)
-    : path_(std::move(path)), lockPath_(LockPathOf(path_)), surroundings_(surroundings) {}
+LockFile::LockFile(std::string path, Desk& desk)
+    : path_(std::move(path)), lockPath_(LockPathOf(path_)), desk_(desk) {}
 
-std::string SaveLock::OwnerText() {
+std::string LockFile::OwnerText() {
   using namespace std::chrono;
-  const auto now = floor<seconds>(surroundings_.Now());
+  const auto now = floor<seconds>(desk_.Now());
   const auto day = floor<days>(now);
   const year_month_day date(day);
   const hh_mm_ss clock(now - day);
@@ -163,22 +160,20 @@ std::string SaveLock::OwnerText() {
                 static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
                 static_cast<int>(clock.seconds().count()));
   const std::string start = ProcessStartOf(ProcessId());
-  return "user " + UserName() + "\nhost " + surroundings_.HostName() + "\npid " +
-         std::to_string(ProcessId()) + "\n" + (start.empty() ? "" : "start " + start + "\n") + "time " +
-         time + "\n";
+  return "user " + UserName() + "\nhost " + desk_.HostName() + "\npid " + std::to_string(ProcessId()) + "\n" +
+         (start.empty() ? "" : "start " + start + "\n") + "time " + time + "\n";
 }
 
-bool SaveLock::IsStale(const std::string& name, const FileInfo& file, const std::string& text,
+bool LockFile::IsStale(const std::string& name, const FileInfo& file, const std::string& text,
                        std::optional<std::int64_t> serverNowNs) {
   // Counted from this look on, whatever else tells.
-  const bool seenLong = surroundings_.SeenUnchangedFor(name, LookOf(file, text)) > kStaleAfter;
+  const bool seenLong = desk_.SeenUnchangedFor(name, LookOf(file, text)) > kStaleAfter;
   // A process id means something only on the host that wrote it, and only
   // to the system that gave it (a Windows program under Wine shares the
   // machine with Linux programs).
   const std::string start = Field(text, "start");
-  if (const std::optional<long> pid = ProcessOf(text); pid &&
-                                                       Field(text, "host") == surroundings_.HostName() &&
-                                                       SameSystem(start, ProcessStartOf(ProcessId()))) {
+  if (const std::optional<long> pid = ProcessOf(text);
+      pid && Field(text, "host") == desk_.HostName() && SameSystem(start, ProcessStartOf(ProcessId()))) {
     if (ProcessIsGone(*pid)) return true;
     const std::string now = start.empty() ? std::string() : ProcessStartOf(*pid);
     if (!now.empty() && now != start) return true;  // the id is another program's now
@@ -193,22 +188,23 @@ bool SaveLock::IsStale(const std::string& name, const FileInfo& file, const std:
 // meanwhile leaves a temporary file, which the next save removes. Where the
 // file system makes no second name, the lock file is made where none is
 // and then written.
-SaveLock::Made SaveLock::Make(const std::string& name, const std::string& owner) {
+LockFile::Made LockFile::Make(const std::string& name, const std::string& owner) {
   Made made{Attempt::kNoLockHere, std::nullopt};
   if (std::optional<TemporaryFile> temp = MakeTemporaryFileBeside(path_)) {
-    const bool written = WriteAll(temp->fd, owner.data(), owner.size()) && MakeReadableByAll(temp->fd);
+    const bool written =
+        WriteAll(temp->file, owner.data(), owner.size()) && SetReaders(temp->file, Readers::kEveryone);
     // The server's time of that write, to judge other lock files by.
-    if (const std::optional<FileInfo> info = InfoOf(temp->fd); written && info)
+    if (const std::optional<FileInfo> info = InfoOf(temp->file); written && info)
       made.serverNowNs = info->modifiedNs;
     const Outcome linked = written ? MakeHardLink(temp->path, name) : Outcome::kFailed;
-    temp->fd.Close();
+    temp->file.Close();
     RemoveFile(temp->path);
     if (linked == Outcome::kDone || (written && linked == Outcome::kExists)) {
       made.attempt = linked == Outcome::kDone ? Attempt::kTaken : Attempt::kHeld;
       return made;
     }
   }
-  Fd fd;
+  FileHandle fd;
   if (const Outcome created = CreateNewFile(name, fd); created != Outcome::kDone) {
     // A server may refuse the loser of two creations at once with another
     // error than "exists" (SFTP has none): a lock file there now is held.
@@ -225,7 +221,7 @@ SaveLock::Made SaveLock::Make(const std::string& name, const std::string& owner)
   return made;
 }
 
-SaveLock::Attempt SaveLock::Once() {
+LockFile::Attempt LockFile::Once() {
   holder_.reset();
   // The lock file is this copy's already: the file's own lock is awaited.
   if (madeOwner_) return OwnFileLockFree();
@@ -233,7 +229,7 @@ SaveLock::Attempt SaveLock::Once() {
   const Made made = Make(lockPath_, owner);
   if (made.attempt == Attempt::kTaken) {
     madeOwner_ = owner;
-    surroundings_.Forget(lockPath_);
+    desk_.Forget(lockPath_);
     return OwnFileLockFree();
   }
   if (made.attempt == Attempt::kNoLockHere) return TakeFileLock();
@@ -245,8 +241,8 @@ SaveLock::Attempt SaveLock::Once() {
   if (!seen->regular) return Attempt::kHeld;
   std::string text;
   {
-    Fd fd;
-    if (const Outcome opened = OpenForReading(lockPath_, fd); opened != Outcome::kDone)
+    FileHandle fd;
+    if (const Outcome opened = OpenForReading(lockPath_, Links::kNotFollowed, fd); opened != Outcome::kDone)
       return opened == Outcome::kMissing ? Attempt::kAgain : Attempt::kHeld;
     const std::optional<FileInfo> opened = InfoOf(fd);
     if (!opened || !SameFile(*opened, *seen)) return Attempt::kAgain;
@@ -261,7 +257,7 @@ SaveLock::Attempt SaveLock::Once() {
 // A stale lock file is taken over by one copy at a time: the one that made
 // the takeover's own lock file. Another copy's is waited for while it is
 // fresh, and taken over as any lock once it is stale (its taker was killed).
-SaveLock::Attempt SaveLock::TakeOver(const FileInfo& seen, const std::string& text,
+LockFile::Attempt LockFile::TakeOver(const FileInfo& seen, const std::string& text,
                                      std::optional<std::int64_t> serverNowNs) {
   const std::string breaker = OwnNameBeside(path_, "break");
   const std::string owner = OwnerText();
@@ -294,16 +290,16 @@ SaveLock::Attempt SaveLock::TakeOver(const FileInfo& seen, const std::string& te
 // With the lock file taken: whether another copy, one that could make no
 // lock file, holds the file's own lock. A file that is not there, or that
 // takes no lock, is held by no one.
-SaveLock::Attempt SaveLock::OwnFileLockFree() {
-  Fd fd;
-  if (OpenToLock(path_, fd) != Outcome::kDone) return Attempt::kTaken;
+LockFile::Attempt LockFile::OwnFileLockFree() {
+  FileHandle fd;
+  if (OpenForReading(path_, Links::kFollowed, fd) != Outcome::kDone) return Attempt::kTaken;
   return LockExclusively(fd) == LockOutcome::kHeld ? Attempt::kHeld : Attempt::kTaken;
 }
 
 // Where no lock file can be made: the file's own lock, held until Release.
-SaveLock::Attempt SaveLock::TakeFileLock() {
-  Fd fd;
-  if (OpenToLock(path_, fd) != Outcome::kDone) return Attempt::kNoLockAtAll;
+LockFile::Attempt LockFile::TakeFileLock() {
+  FileHandle fd;
+  if (OpenForReading(path_, Links::kFollowed, fd) != Outcome::kDone) return Attempt::kNoLockAtAll;
   switch (LockExclusively(fd)) {
     case LockOutcome::kLocked:
       break;
@@ -314,7 +310,7 @@ SaveLock::Attempt SaveLock::TakeFileLock() {
   }
   // Another copy's write replaced the file while this one waited for it.
   const std::optional<FileInfo> locked = InfoOf(fd);
-  const FileStamp named = StampOf(path_);
+  const FileInfo named = StampOf(path_);
   if (!locked || !named.exists || named.device != locked->device || named.inode != locked->inode)
     return Attempt::kAgain;
   // A copy that made its lock file meanwhile goes first: it waits for this
@@ -325,7 +321,7 @@ SaveLock::Attempt SaveLock::TakeFileLock() {
   return Attempt::kTaken;
 }
 
-bool SaveLock::TryAcquire() {
+bool LockFile::TryAcquire() {
   if (held_) return true;
   for (int attempt = 0; attempt < kQuickAttempts; ++attempt) {
     switch (last_ = Once()) {
@@ -343,7 +339,7 @@ bool SaveLock::TryAcquire() {
   return false;
 }
 
-bool SaveLock::Acquire() {
+bool LockFile::Acquire() {
   // A write holds the lock for a moment: the first looks come soon after
   // one another, then every kPoll.
   std::chrono::milliseconds poll{10};
@@ -355,13 +351,13 @@ bool SaveLock::Acquire() {
     if (waited >= kLongestWait || last_ == Attempt::kNoLockAtAll || holder_) break;
     if (waited > std::chrono::milliseconds(0)) poll = std::min(poll * 2, kPoll);
     poll = std::min(poll, std::chrono::duration_cast<std::chrono::milliseconds>(kLongestWait) - waited);
-    surroundings_.Sleep(poll);
+    desk_.Sleep(poll);
   }
   Release();
   return false;
 }
 
-void SaveLock::Release() {
+void LockFile::Release() {
   held_ = false;
   fileLock_.Close();
   if (!madeOwner_) return;

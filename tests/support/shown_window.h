@@ -35,7 +35,7 @@ struct ShownWindow {
   // when it never showed.
   bool Open(bool show = true, Printer* other = nullptr) {
     window = std::make_unique<MainWindow>(pad, dialogs, clock, other ? *other : printer);
-    window->Load();
+    window->LoadMainWindow();
     if (!show) return true;
     window->show();
     return QTest::qWaitForWindowExposed(window.get());

@@ -1,23 +1,20 @@
-// The recovery journal: its format, what it keeps as the memo and the
-// phrases change, the lock between two programs, and what the next start
-// and the three ways of ending do with it.
+// A run: the start, what the next start does with the journals a run left, and the three ways of ending.
+#include "files/session.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <random>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/composer.h"
 #include "core/slot_commands.h"
+#include "fakes/fake_clock.h"
 #include "fakes/fake_dialogs.h"
+#include "fakes/fake_file_browser.h"
 #include "files/file_system.h"
-#include "files/history_file.h"
+#include "files/lock_file.h"
 #include "files/recovery_journal.h"
-#include "files/save_lock.h"
-#include "files/session.h"
-#include "files/start_and_exit.h"
 #include "support/test_support.h"
 #include "unit/journal_test_support.h"
 
@@ -31,233 +28,6 @@ using testing::NextStart;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
-
-TEST(JournalFormat, HoldsAnyTextExactly) {
-  const std::u16string odd{u'\0', u'\r', u'\n', 0xD800, u'x', 0xDFFF, 0xFFFF, 0xFEFF, u'田'};
-  for (const JournalState& state : {
-           JournalState{},
-           JournalState{u"", {}},
-           JournalState{odd, {{kWho, u"田中"}, {kTel, odd}, {kWho, u""}, {kDoing, u","}}},
-           JournalState{std::nullopt, {{kNotes, u"見積"}}},
-           JournalState{u"メモ", {{kWho, u"田中"}}, "/home/a/メモ"},
-           JournalState{std::nullopt, {}, "C:\\Users\\a\\Mivona"},
-           JournalState{std::nullopt,
-                        {{kWho, u"田中", 0}, {kWho, u"田中"}, {kTel, odd, 0xFFFFFFFF}, {kTel, u"", 3}}},
-       }) {
-    EXPECT_EQ(ParseJournal(FormatJournal(state)), state);
-  }
-  EXPECT_EQ(ParseJournal("not a journal"), JournalState{});
-  EXPECT_EQ(ParseJournal(""), JournalState{});
-  // A record of over a MB is checked before it is held.
-  const JournalState large{std::u16string(700000, u'長'), {{kWho, u"田中"}}};
-  std::string bytes = FormatJournal(large);
-  EXPECT_EQ(ParseJournal(bytes), large);
-  bytes[bytes.size() / 2] ^= 1;
-  EXPECT_EQ(ParseJournal(bytes), JournalState{});
-}
-
-// A journal cut anywhere, or damaged anywhere, gives the state of the
-// records before the damage, and nothing that was not written.
-TEST(JournalFormat, ATornOrDamagedTailLeavesWhatCameBefore) {
-  TempFolder dir;
-  auto journal = RecoveryJournal::Open(dir / "j");
-  ASSERT_TRUE(journal);
-  MemoPad pad;
-  journal->Describe(pad);
-  std::vector<std::pair<std::size_t, JournalState>> states{
-      {ReadBytes(dir / "j").size(), testing::JournalExpected(pad)}};
-  auto step = [&](const std::function<void()>& change) {
-    change();
-    journal->Sync(pad);
-    states.emplace_back(ReadBytes(dir / "j").size(), testing::JournalExpected(pad));
-  };
-  step([&] { pad.memo.Append(u"一行目\r\n"); });
-  step([&] { pad.unwrittenPhrases.push_back({kWho, u"田中"}); });
-  step([&] { pad.unwrittenPhrases.push_back({kWho, u"鈴木", 1}); });
-  step([&] { pad.memo.SetFromView(u"一行目\r\n二行目"); });
-  step([&] { pad.memo.SetFromView(u"1行目\r\n二行目"); });
-  step([&] { pad.HistoriesWritten(); });
-  step([&] { pad.memo.MarkSaved(); });
-  const std::string whole = ReadBytes(dir / "j");
-
-  for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
-    JournalState expected;
-    for (const auto& [end, state] : states)
-      if (end <= cut) expected = state;
-    ASSERT_EQ(ParseJournal(whole.substr(0, cut)), expected) << "cut at " << cut;
-  }
-  for (std::size_t at = states[0].first; at < whole.size(); ++at) {
-    std::string damaged = whole;
-    damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
-    JournalState expected;
-    for (const auto& [end, state] : states)
-      if (end <= at) expected = state;
-    ASSERT_EQ(ParseJournal(damaged), expected) << "damaged at " << at;
-  }
-}
-
-// Random edits, appends, saves and phrases: after every sync the file reads
-// back as exactly what the pad holds unsaved, and it never grows without bound.
-TEST(RecoveryJournal, EverySyncLeavesExactlyWhatIsUnsaved) {
-  TempFolder dir;
-  auto journal = RecoveryJournal::Open(dir / "j");
-  ASSERT_TRUE(journal);
-  MemoPad pad;
-  journal->Describe(pad);
-  std::mt19937 rng(20261213);
-  const std::vector<std::u16string> pieces{u"電話",      u"\r\n", u"x", u"", u"折り返しお願いします。",
-                                           u"\U0001F600"};
-  auto piece = [&] { return pieces[rng() % pieces.size()]; };
-  std::size_t largest = 0;
-  for (int round = 0; round < 3000; ++round) {
-    switch (rng() % 8) {
-      case 0:
-      case 1:
-        pad.memo.Append(piece());
-        break;
-      case 2:
-      case 3: {  // typing somewhere in the memo
-        std::u16string text = pad.memo.Text();
-        const std::size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
-        const std::size_t removed = std::min<std::size_t>(rng() % 3, text.size() - at);
-        text.replace(at, removed, piece());
-        pad.memo.SetFromView(text);
-        break;
-      }
-      case 4:
-        pad.unwrittenPhrases.push_back({static_cast<Slot>(rng() % kSlotCount), piece()});
-        break;
-      case 5:
-        if (rng() % 8 == 0) pad.HistoriesWritten();
-        break;
-      case 6:
-        if (rng() % 8 == 0) pad.memo.MarkSaved();
-        break;
-      case 7:
-        if (rng() % 16 == 0) pad.memo.Set(rng() % 2 ? u"" : std::u16string(20000, u'長'));
-        break;
-    }
-    if (rng() % 3 == 0) continue;  // several changes may come to one sync
-    journal->Sync(pad);
-    const std::string bytes = ReadBytes(dir / "j");
-    ASSERT_EQ(ParseJournal(bytes), testing::JournalExpected(pad)) << "round " << round;
-    largest = std::max(largest, bytes.size());
-  }
-  EXPECT_LT(largest, 1u << 20) << "the journal was never written anew";
-}
-
-// The journal is written anew at the first sync that takes its bytes past
-// four times those of its state written anew, plus 64 KiB: not before, and
-// not later. A memo of 2,000 characters whose first half is typed over and
-// over gives records of 2,017 bytes against a state of 4,035.
-TEST(RecoveryJournal, IsWrittenAnewOnceItsBytesPassFourTimesItsStates) {
-  TempFolder dir;
-  auto journal = RecoveryJournal::Open(dir / "j");
-  ASSERT_TRUE(journal);
-  MemoPad pad;
-  pad.memo.SetFromView(std::u16string(2000, u'b'));
-  ASSERT_TRUE(journal->Describe(pad));
-  const std::size_t stateBytes = FormatJournal(testing::JournalExpected(pad)).size();
-  ASSERT_EQ(ReadBytes(dir / "j").size(), stateBytes);
-  const std::size_t limit = 4 * stateBytes + 64 * 1024;
-  std::size_t before = stateBytes;
-  bool rewritten = false;
-  for (int round = 0; round < 100 && !rewritten; ++round) {
-    pad.memo.SetFromView(std::u16string(1000, round % 2 ? u'b' : u'a') + std::u16string(1000, u'b'));
-    ASSERT_TRUE(journal->Sync(pad));
-    const std::size_t size = ReadBytes(dir / "j").size();
-    rewritten = size < before;
-    if (rewritten) {
-      EXPECT_GT(before + 2017, limit) << "written anew before its bytes passed the limit";
-      EXPECT_EQ(size, FormatJournal(testing::JournalExpected(pad)).size());
-    } else {
-      EXPECT_EQ(size, before + 2017);
-      EXPECT_LE(size, limit) << "not written anew once past the limit";
-    }
-    before = size;
-  }
-  EXPECT_TRUE(rewritten);
-  EXPECT_EQ(ParseJournal(ReadBytes(dir / "j")), testing::JournalExpected(pad));
-}
-
-// A journal of a run without removals reads as before: a phrase record's
-// bytes stay as they were, and a removal has a record of its own.
-TEST(JournalFormat, PhraseRecordsKeepTheirBytes) {
-  using namespace std::string_literals;
-  const std::string header = "Mivona recovery journal 1\n";
-  EXPECT_EQ(FormatJournal({std::nullopt, {{kWho, u"A"}}}), header + "\x04\0\0\0\x0f\x36\x44\x47\x04\0A\0"s);
-  EXPECT_EQ(FormatJournal({std::nullopt, {{kWho, u"A", 2}}}),
-            header + "\x08\0\0\0\xa1\x09\xe7\x07\x06\0\x02\0\0\0A\0"s);
-}
-
-// Removing an entry is on disk at the next sync, as a recorded phrase is;
-// undoing it takes it out of the journal again.
-TEST(RecoveryJournal, KeepsRemovalsUntilUndone) {
-  TempFolder dir;
-  auto journal = RecoveryJournal::Open(dir / "j");
-  ASSERT_TRUE(journal);
-  MemoPad pad;
-  for (auto e : {u"田中", u"鈴木", u"佐藤"}) pad.slots[kWho].AddEntry(e);
-  journal->Describe(pad);
-  auto kept = [&] { return ParseJournal(ReadBytes(dir / "j")); };
-
-  RemoveFromHistory(pad, kWho, 1);
-  journal->Sync(pad);
-  EXPECT_EQ(kept().phrases, (std::vector<RecordedPhrase>{{kWho, u"鈴木", 1}}));
-  pad.slots[kWho].SetText(u"新");
-  FakeDialogs yes(kYes);
-  AddMessage(pad, yes);
-  RemoveFromHistory(pad, kWho, 0);
-  RemoveFromHistory(pad, kWho, 0);
-  journal->Sync(pad);
-  EXPECT_EQ(kept(), testing::JournalExpected(pad));
-  ASSERT_EQ(kept().phrases.size(), 4u);
-
-  ASSERT_TRUE(UndoRemoval(pad, kWho));
-  journal->Sync(pad);
-  EXPECT_EQ(kept(), testing::JournalExpected(pad));
-  EXPECT_EQ(kept().phrases,
-            (std::vector<RecordedPhrase>{{kWho, u"鈴木", 1}, {kWho, u"新"}, {kWho, u"新", 0}}));
-  // Later changes append to the journal written anew.
-  RemoveFromHistory(pad, kWho, 0);
-  journal->Sync(pad);
-  EXPECT_EQ(kept(), testing::JournalExpected(pad));
-}
-
-TEST(RecoveryJournal, AMessageAppendsLittleToALargeMemo) {
-  TempFolder dir;
-  auto journal = RecoveryJournal::Open(dir / "j");
-  ASSERT_TRUE(journal);
-  MemoPad pad;
-  pad.memo.Set(std::u16string(500000, u'字'));
-  journal->Describe(pad);
-  const std::size_t before = ReadBytes(dir / "j").size();
-  pad.slots[kWho].SetText(u"田中");
-  FakeDialogs yes(kYes);
-  AddMessage(pad, yes);
-  journal->Sync(pad);
-  EXPECT_LT(ReadBytes(dir / "j").size() - before, 512u);
-  EXPECT_EQ(ParseJournal(ReadBytes(dir / "j")), testing::JournalExpected(pad));
-}
-
-TEST(RecoveryJournal, OneProgramAtATimeHoldsIt) {
-  TempFolder dir;
-  auto first = RecoveryJournal::Open(dir / "j");
-  ASSERT_TRUE(first);
-  MemoPad pad;
-  pad.memo.Set(u"first");
-  first->Describe(pad);
-  EXPECT_EQ(RecoveryJournal::Open(dir / "j"), nullptr);
-  // Written anew, the journal stays locked under its name.
-  pad.unwrittenPhrases.push_back({kTel, u"内線"});
-  first->Describe(pad);
-  EXPECT_EQ(RecoveryJournal::Open(dir / "j"), nullptr);
-  first.reset();
-  auto second = RecoveryJournal::Open(dir / "j");
-  ASSERT_TRUE(second);
-  EXPECT_EQ(second->Left(), testing::JournalExpected(pad));
-}
-
 // A box that the program's end closed is no answer: the journal stays as it
 // was to the byte, through the session's end that follows, and the next
 // start asks again.
@@ -268,18 +38,18 @@ TEST_F(NextStart, AQuestionEndedWithoutAnAnswerLeavesTheJournalAsItWas) {
     MemoPad pad;
     FakeDialogs dialogs;
     dialogs.SetNextAnswers({kNoAnswer});
-    auto journal = RecoverLastRun(pad, dialogs, stateFolder);
+    auto run = ShownRun(pad, dialogs, stateFolder);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, kRestoreQuestion);
     EXPECT_EQ(ReadBytes(Journal()), before);
-    EndSession(pad, journal.get(), [] {});
+    run->DesktopSessionEnds();
     EXPECT_EQ(ReadBytes(Journal()), before);
   }
   MemoPad pad;
   FakeDialogs dialogs;
   dialogs.SetNextAnswers({kYes});
-  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-  ASSERT_TRUE(journal);
+  auto run = ShownRun(pad, dialogs, stateFolder);
+  ASSERT_TRUE(run->KeepsJournal());
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].text, kRestoreQuestion);
   EXPECT_EQ(pad.memo.Text(), u"メモ\r\n");
@@ -293,8 +63,8 @@ TEST_F(NextStart, PhrasesAreRecordedAgainAndTheMemoIsOfferedBack) {
     for (auto e : {u"田中", u"鈴木"}) pad.slots[kWho].AddEntry(e);
     FakeDialogs dialogs;
     dialogs.SetNextAnswers({answer});
-    auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-    ASSERT_TRUE(journal);
+    auto run = ShownRun(pad, dialogs, stateFolder);
+    ASSERT_TRUE(run->KeepsJournal());
     // As AddMessage records them: a new phrase on top, a known one where it is.
     EXPECT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"後", u"新", u"田中", u"鈴木"}));
     EXPECT_EQ(pad.slots[kTel].Entries(), std::vector<std::u16string>{u"内線"});
@@ -305,12 +75,12 @@ TEST_F(NextStart, PhrasesAreRecordedAgainAndTheMemoIsOfferedBack) {
     EXPECT_EQ(pad.memo.Text(), answer == kYes ? u"メモ\r\n" : u"");
     // The journal describes this run now; the phrases are still unwritten.
     EXPECT_EQ(Kept(), Expected(pad));
-    EXPECT_EQ(pad.unwrittenPhrases.size(), 4u);
+    EXPECT_EQ(pad.unwrittenPhrases.List().size(), 4u);
     if (answer == kNo) {
-      journal.reset();
+      run.reset();
       MemoPad again;
       FakeDialogs asked;
-      RecoverLastRun(again, asked, stateFolder);
+      ShownRun(again, asked, stateFolder);
       EXPECT_TRUE(asked.shown.empty()) << "asked again after No";
     } else {
       LeaveJournal({u"メモ\r\n", {{kWho, u"新"}, {kWho, u"田中"}, {kTel, u"内線"}, {kWho, u"後"}}});
@@ -327,20 +97,21 @@ TEST_F(NextStart, RemovalsAreMadeAgainInOrderWithThePhrases) {
   LeaveJournal({std::nullopt,
                 {{kWho, u"新"}, {kWho, u"鈴木", 2}, {kWho, u"鈴木"}, {kWho, u"佐藤", 3}, {kTel, u"x", 0}}});
   MemoPad pad;
-  ASSERT_EQ(LoadPhraseHistory(pad), HistoryLoad::kLoaded);
-  ASSERT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"田中", u"鈴木", u"佐藤"}));
   FakeDialogs dialogs(kYes);
-  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-  ASSERT_TRUE(journal);
+  Session run(pad, dialogs, stateFolder);
+  ASSERT_EQ(run.Start(browser, clock), HistoryLoad::kLoaded);
+  ASSERT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"田中", u"鈴木", u"佐藤"}));
+  run.Shown();
+  ASSERT_TRUE(run.KeepsJournal());
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(pad.slots[kWho].Entries(), (std::vector<std::u16string>{u"鈴木", u"新", u"田中"}));
   EXPECT_EQ(pad.slots[kTel].EntryCount(), 0u);
-  EXPECT_EQ(pad.unwrittenPhrases.size(), 5u);
+  EXPECT_EQ(pad.unwrittenPhrases.List().size(), 5u);
   EXPECT_EQ(Kept(), Expected(pad));
   // The previous run's removals are not this run's to undo.
   EXPECT_EQ(UndoRemoval(pad, kWho), std::nullopt);
 
-  ASSERT_TRUE(RequestExit(pad, dialogs, journal.get(), [] {}));
+  ASSERT_EQ(run.RequestExit(), Session::Exit::kEnding);
   EXPECT_EQ(ReadBytes(dir / "Mivona.dat"),
             "\x97\xe9\x96\xd8\r\n\x90\x56\r\n\x93\x63\x92\x86\r\n,\r\n,\r\n,\r\n,\r\n,\r\n,\r\n");
   EXPECT_FALSE(std::filesystem::exists(Journal()));
@@ -352,15 +123,13 @@ TEST_F(NextStart, RemovalsAreMadeAgainInOrderWithThePhrases) {
 TEST_F(NextStart, NothingLeftAsksNothingAndASecondCopyKeepsAJournalOfItsOwn) {
   MemoPad firstPad, secondPad;
   FakeDialogs dialogs;
-  Session first(
-      firstPad, dialogs, [] {}, stateFolder);
+  Session first(firstPad, dialogs, stateFolder);
   first.Shown();
   ASSERT_TRUE(first.KeepsJournal());
   firstPad.memo.Set(u"first");
   first.AfterEvent();
 
-  Session other(
-      secondPad, dialogs, [] {}, stateFolder);
+  Session other(secondPad, dialogs, stateFolder);
   other.Shown();
   ASSERT_TRUE(other.KeepsJournal());
   EXPECT_TRUE(dialogs.shown.empty()) << "asked about the first copy's journal";
@@ -374,11 +143,11 @@ TEST_F(NextStart, NothingLeftAsksNothingAndASecondCopyKeepsAJournalOfItsOwn) {
   EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{});
 
   const std::string firstBefore = ReadBytes(Journal(1));
-  ASSERT_TRUE(other.RequestExit());
+  ASSERT_EQ(other.RequestExit(), Session::Exit::kEnding);
   EXPECT_FALSE(std::filesystem::exists(Journal(2)));
   EXPECT_EQ(ReadBytes(Journal(1)), firstBefore);
   // A frame close keeps the unsaved memo for the next start to offer.
-  first.Close();
+  first.CloseMainWindow();
   EXPECT_EQ(Kept(1).memo, u"first");
   EXPECT_EQ(NamesInFolder(stateFolder).size(), 1u);
   EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{});
@@ -396,20 +165,20 @@ TEST_F(NextStart, AJournalIsOfferedInItsOwnFolderAndNoOther) {
     EXPECT_NE(otherPlace.first, place.first);
     MemoPad pad;
     FakeDialogs dialogs(kYes);
-    auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-    ASSERT_TRUE(journal);
+    auto run = ShownRun(pad, dialogs, stateFolder);
+    ASSERT_TRUE(run->KeepsJournal());
     EXPECT_TRUE(dialogs.shown.empty()) << "another folder's memo was offered";
     EXPECT_EQ(pad.slots[kWho].EntryCount(), 0u);
     pad.memo.Set(u"机Bのメモ");
-    KeepInJournal(pad, journal.get());
+    run->AfterEvent();
     EXPECT_EQ(ParseJournal(ReadBytes(otherPlace.first)),
               (JournalState{u"机Bのメモ", {}, otherPlace.memoFolder}));
     EXPECT_EQ(ReadBytes(Journal()), left);
   }
   MemoPad pad;
   FakeDialogs dialogs(kYes);
-  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-  ASSERT_TRUE(journal);
+  auto run = ShownRun(pad, dialogs, stateFolder);
+  ASSERT_TRUE(run->KeepsJournal());
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(pad.memo.Text(), u"机Aのメモ");
   EXPECT_EQ(pad.slots[kWho].Entries(), std::vector<std::u16string>{u"青木"});
@@ -432,8 +201,8 @@ TEST_F(NextStart, EachFolderHasJournalsOfItsOwnHoweverItIsNamed) {
 
   MemoPad pad;
   FakeDialogs dialogs;
-  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-  ASSERT_TRUE(journal);
+  auto run = ShownRun(pad, dialogs, stateFolder);
+  ASSERT_TRUE(run->KeepsJournal());
   EXPECT_EQ(Kept().folder, full);
 }
 
@@ -447,19 +216,19 @@ TEST_F(NextStart, EarlierJournalsAreOfferedOnceAndGoFromTheMemoFolder) {
   LeaveEarlierJournal({u"前の版のメモ", {{kWho, u"馬場"}, {kTel, u"内線", 0}}});
   LeaveEarlierJournal({u"前の版の二つ目", {}}, 2);
   const long gone = testing::EndedProcessId();
-  WriteBytes(SaveLock::LockPathOf(EarlierJournal(2)), "user " + UserName() + "\nhost " + MachineName() +
+  WriteBytes(LockFile::LockPathOf(EarlierJournal(2)), "user " + UserName() + "\nhost " + MachineName() +
                                                           "\npid " + std::to_string(gone) +
                                                           "\ntime 2026-12-13T09:05:07Z\n");
   LeaveEarlierJournal({u"机Bのメモ", {{kWho, u"机B"}}}, 3);
-  const std::string heldLock = SaveLock::LockPathOf(EarlierJournal(3));
+  const std::string heldLock = LockFile::LockPathOf(EarlierJournal(3));
   WriteBytes(heldLock, "user " + UserName() + "\nhost desk-b\npid 1\ntime 2026-12-13T09:05:07Z\n");
   const std::string heldBefore = ReadBytes(EarlierJournal(3));
 
   MemoPad pad;
   pad.slots[kTel].AddEntry(u"内線");
   FakeDialogs dialogs(kYes);
-  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-  ASSERT_TRUE(journal);
+  auto run = ShownRun(pad, dialogs, stateFolder);
+  ASSERT_TRUE(run->KeepsJournal());
   ASSERT_EQ(dialogs.shown.size(), 3u);
   EXPECT_EQ(dialogs.shown[2].text, kRestoreQuestion);
   EXPECT_EQ(pad.memo.Text(), u"今の版のメモ\r\n前の版のメモ\r\n前の版の二つ目");
@@ -469,19 +238,19 @@ TEST_F(NextStart, EarlierJournalsAreOfferedOnceAndGoFromTheMemoFolder) {
   EXPECT_EQ(JournalsBeside(place.first), std::vector<int>{1});
   for (const int number : {1, 2}) {
     EXPECT_FALSE(std::filesystem::exists(testing::FromPathText(EarlierJournal(number)))) << number;
-    EXPECT_FALSE(std::filesystem::exists(testing::FromPathText(SaveLock::LockPathOf(EarlierJournal(number)))))
+    EXPECT_FALSE(std::filesystem::exists(testing::FromPathText(LockFile::LockPathOf(EarlierJournal(number)))))
         << number;
   }
   EXPECT_EQ(ReadBytes(EarlierJournal(3)), heldBefore);
   EXPECT_TRUE(std::filesystem::exists(testing::FromPathText(heldLock)));
 
   // Offered once: the next start, its lock file gone too, offers only that.
-  ASSERT_TRUE(RequestExit(pad, dialogs, journal.get(), [] {}));
+  ASSERT_EQ(run->RequestExit(), Session::Exit::kEnding);
   std::filesystem::remove(testing::FromPathText(heldLock));
   MemoPad next;
   FakeDialogs again(kYes);
-  journal = RecoverLastRun(next, again, stateFolder);
-  ASSERT_TRUE(journal);
+  run = ShownRun(next, again, stateFolder);
+  ASSERT_TRUE(run->KeepsJournal());
   ASSERT_EQ(again.shown.size(), 1u);
   EXPECT_EQ(next.memo.Text(), u"机Bのメモ");
   EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{});
@@ -494,10 +263,10 @@ TEST_F(NextStart, AStateFolderThatCannotBeTheUsersOwnKeepsNoJournal) {
   for (const std::string& folder : {states / "a file", states / "a file/mivona", std::string()}) {
     MemoPad pad;
     FakeDialogs dialogs;
-    auto journal = RecoverLastRun(pad, dialogs, folder);
-    EXPECT_FALSE(journal) << folder;
+    auto run = ShownRun(pad, dialogs, folder);
+    EXPECT_FALSE(run->KeepsJournal()) << folder;
     EXPECT_EQ(dialogs.shown, std::vector<FakeDialogs::Shown>{kCannotKeepBox}) << folder;
-    EndSession(pad, journal.get(), [] {});
+    run->DesktopSessionEnds();
   }
   EXPECT_EQ(ReadBytes(states / "a file"), "x");
   EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{});
@@ -525,27 +294,27 @@ TEST_F(NextStart, AnEndKeepsWhatIsUnsavedAndNothingElse) {
     if (!c.historiesWritable) std::filesystem::create_directory(dir / "Mivona.dat");
     MemoPad pad;
     FakeDialogs dialogs(kYes);
-    auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-    ASSERT_TRUE(journal);
+    auto run = ShownRun(pad, dialogs, stateFolder);
+    ASSERT_TRUE(run->KeepsJournal());
     pad.memo.Set(u"saved");
     pad.memo.MarkSaved();
     if (c.unsavedMemo) pad.memo.Set(u"unsaved");
     pad.slots[kWho].SetText(u"田中");
     AddMessage(pad, dialogs);
     if (!c.unsavedMemo) pad.memo.MarkSaved();
-    KeepInJournal(pad, journal.get());
+    run->AfterEvent();
     switch (c.way) {
       case kConfirmedExit:
-        ASSERT_TRUE(RequestExit(pad, dialogs, journal.get(), [] {}));
+        ASSERT_EQ(run->RequestExit(), Session::Exit::kEnding);
         break;
       case kFrameClose:
-        CloseMainWindow(pad, dialogs, journal.get(), [] {});
+        run->CloseMainWindow();
         break;
       case kSessionEnd:
-        EndSession(pad, journal.get(), [] {});
+        run->DesktopSessionEnds();
         break;
     }
-    journal.reset();
+    run.reset();
     const std::string name = "way " + std::to_string(c.way) + (c.unsavedMemo ? " unsaved" : " saved");
     ASSERT_EQ(std::filesystem::exists(Journal()), c.journalStays) << name;
     if (!c.journalStays) continue;
@@ -556,6 +325,28 @@ TEST_F(NextStart, AnEndKeepsWhatIsUnsavedAndNothingElse) {
     EXPECT_EQ(left, expected) << name;
     std::filesystem::remove(Journal());
   }
+}
+
+TEST(Session, ExitThatCannotSaveTheHistoriesStopsAndSaysSo) {
+  TempFolder dir;
+  const testing::ScopedCurrentFolder inDir(dir.path());
+  MemoPad pad;
+  testing::FakeDialogs dialogs(kYes);
+  testing::FakeFileBrowser browser;
+  testing::FixedClock clock;
+  Session session(pad, dialogs, "");
+  session.Start(browser, clock);
+  std::filesystem::create_directory("Mivona.dat");  // nothing can be written in its place
+  EXPECT_EQ(session.RequestExit(), Session::Exit::kFailed);
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1], (testing::FakeDialogs::Shown{u"終了できません。", 16, u"Mivona "}));
+  EXPECT_FALSE(session.Ending());
+
+  std::filesystem::remove("Mivona.dat");
+  dialogs.shown.clear();
+  EXPECT_EQ(session.RequestExit(), Session::Exit::kEnding);
+  EXPECT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_regular_file("Mivona.dat"));
 }
 
 }  // namespace

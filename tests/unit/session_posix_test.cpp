@@ -1,6 +1,5 @@
-// The journal's cases that only Linux has: other users, forked copies
-// killed by signals, memory limits, small mounts, the state folder's owner
-// and mode.
+// A run's journals on Linux: other users, forked copies killed by signals, memory limits, small
+// mounts, the state folder's owner and mode.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -18,9 +17,9 @@
 #include "core/slot_commands.h"
 #include "fakes/fake_dialogs.h"
 #include "files/file_system.h"
+#include "files/lock_file.h"
 #include "files/recovery_journal.h"
-#include "files/save_lock.h"
-#include "files/start_and_exit.h"
+#include "files/session.h"
 #include "support/test_support.h"
 #include "support/test_support_posix.h"
 #include "unit/journal_test_support.h"
@@ -36,7 +35,6 @@ using testing::NextStart;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
-
 constexpr uid_t kNobody = 65534;
 
 // A child with a few hundred MB of address space at most, so that a
@@ -85,12 +83,12 @@ TEST_F(NextStart, AHugeJournalGivesItsRecordsAndIsReadNoFurther) {
     const std::uint64_t readBefore = BytesRead();
     MemoPad pad;
     FakeDialogs yes(kYes);
-    auto journal = RecoverLastRun(pad, yes, stateFolder);
+    auto run = ShownRun(pad, yes, stateFolder);
     const std::uint64_t read = BytesRead() - readBefore;
-    ASSERT_TRUE(journal);
+    ASSERT_TRUE(run->KeepsJournal());
     EXPECT_EQ(yes.shown.size(), 1u);
     EXPECT_EQ(pad.memo.Text(), *left.memo);
-    EXPECT_EQ(pad.unwrittenPhrases, left.phrases);
+    EXPECT_EQ(pad.unwrittenPhrases.List(), left.phrases);
     EXPECT_LT(read, 64u * 1024) << "bytes read";
   });
 }
@@ -157,12 +155,12 @@ TEST_F(NextStart, WhatIsNotTheUsersOwnJournalIsLeftAsItIs) {
       InChild([&] {
         MemoPad pad;
         FakeDialogs dialogs(kYes);
-        auto kept = RecoverLastRun(pad, dialogs, stateFolder);
-        ASSERT_TRUE(kept) << name;
+        auto run = ShownRun(pad, dialogs, stateFolder);
+        ASSERT_TRUE(run->KeepsJournal()) << name;
         EXPECT_TRUE(dialogs.shown.empty()) << name;
-        EXPECT_TRUE(pad.unwrittenPhrases.empty() && pad.slots[kWho].EntryCount() == 0) << name;
+        EXPECT_TRUE(pad.unwrittenPhrases.List().empty() && pad.slots[kWho].EntryCount() == 0) << name;
         EXPECT_EQ(JournalsBeside(place.first), whileRunning) << name;
-        EndSession(pad, kept.get(), [] {});
+        run->DesktopSessionEnds();
       });
       EXPECT_EQ(Snapshot(at), before) << name;
       EXPECT_EQ(Snapshot(c.other), otherBefore) << name;
@@ -182,12 +180,12 @@ TEST_F(NextStart, WhatIsNotTheUsersOwnJournalIsLeftAsItIs) {
       [&] {
         MemoPad pad;
         FakeDialogs dialogs(kYes);
-        auto kept = RecoverLastRun(pad, dialogs, (nobodys / "mivona").string());
-        ASSERT_TRUE(kept);
+        auto run = ShownRun(pad, dialogs, (nobodys / "mivona").string());
+        ASSERT_TRUE(run->KeepsJournal());
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, kRestoreQuestion);
         EXPECT_EQ(pad.memo.Text(), *left.memo);
-        EXPECT_EQ(pad.unwrittenPhrases, left.phrases);
+        EXPECT_EQ(pad.unwrittenPhrases.List(), left.phrases);
       },
       true);
   EXPECT_FALSE(fs::exists(EarlierJournal()));
@@ -205,8 +203,8 @@ TEST_F(NextStart, TheStateFolderIsTheUsersAlone) {
   auto start = [&](const fs::path& folder) {
     MemoPad pad;
     FakeDialogs dialogs;
-    auto journal = RecoverLastRun(pad, dialogs, folder.string());
-    return std::make_pair(journal != nullptr, dialogs.shown);
+    auto run = ShownRun(pad, dialogs, folder.string());
+    return std::make_pair(run->KeepsJournal(), dialogs.shown);
   };
   const fs::path made = states.path() / "new" / "state" / "mivona";
   EXPECT_EQ(start(made), std::make_pair(true, std::vector<FakeDialogs::Shown>{}));
@@ -235,37 +233,6 @@ TEST_F(NextStart, TheStateFolderIsTheUsersAlone) {
   EXPECT_TRUE(fs::is_empty(others));
 }
 
-// Where the state folder is found: $XDG_STATE_HOME when it is a whole
-// path, else ~/.local/state.
-TEST(StateFolder, IsXdgStateHomeOrLocalStateInHome) {
-  struct Case {
-    const char* xdgStateHome;  // nullptr: not set
-    const char* home;
-    std::string folder;
-  };
-  const char* savedState = std::getenv("XDG_STATE_HOME");
-  const char* savedHome = std::getenv("HOME");
-  const std::string keptState = savedState ? savedState : "", keptHome = savedHome ? savedHome : "";
-  for (const Case& c : {Case{"/var/state", "/home/a", "/var/state/mivona"},
-                        Case{nullptr, "/home/a", "/home/a/.local/state/mivona"},
-                        Case{"", "/home/a", "/home/a/.local/state/mivona"},
-                        Case{"relative/state", "/home/a", "/home/a/.local/state/mivona"}}) {
-    if (c.xdgStateHome)
-      ::setenv("XDG_STATE_HOME", c.xdgStateHome, 1);
-    else
-      ::unsetenv("XDG_STATE_HOME");
-    ::setenv("HOME", c.home, 1);
-    EXPECT_EQ(UserStateFolder(), c.folder) << (c.xdgStateHome ? c.xdgStateHome : "not set");
-  }
-  ::unsetenv("XDG_STATE_HOME");
-  ::unsetenv("HOME");
-  const passwd* user = ::getpwuid(::geteuid());
-  ASSERT_NE(user, nullptr);
-  EXPECT_EQ(UserStateFolder(), std::string(user->pw_dir) + "/.local/state/mivona");
-  if (savedState) ::setenv("XDG_STATE_HOME", keptState.c_str(), 1);
-  if (savedHome) ::setenv("HOME", keptHome.c_str(), 1);
-}
-
 // A state folder where no journal can be made: the user is told, once, and
 // the run goes on without one.
 TEST_F(NextStart, AStateFolderWithNoRoomForAJournalIsToldOfOnce) {
@@ -273,8 +240,8 @@ TEST_F(NextStart, AStateFolderWithNoRoomForAJournalIsToldOfOnce) {
   if (!full.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
   MemoPad pad;
   FakeDialogs dialogs;
-  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-  EXPECT_FALSE(journal);
+  auto run = ShownRun(pad, dialogs, stateFolder);
+  EXPECT_FALSE(run->KeepsJournal());
   EXPECT_EQ(dialogs.shown, std::vector<FakeDialogs::Shown>{kCannotKeepBox});
   EXPECT_TRUE(NamesInFolder(stateFolder).empty());
   EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{});
@@ -300,12 +267,12 @@ class SeveralCopies : public NextStart {
       }
       MemoPad pad;
       FakeDialogs dialogs(kYes);
-      auto journal = RecoverLastRun(pad, dialogs, state);
-      if (!journal || !dialogs.shown.empty()) _exit(2);
+      auto run = ShownRun(pad, dialogs, state);
+      if (!run->KeepsJournal() || !dialogs.shown.empty()) _exit(2);
       pad.slots[kWho].SetText(caller);
       AddMessage(pad, dialogs);
       pad.memo.Append(caller + u"様、折り返し");
-      KeepInJournal(pad, journal.get());
+      run->AfterEvent();
       if (write(pipeEnds[1], "r", 1) != 1) _exit(3);
       for (;;) pause();
     }
@@ -345,17 +312,18 @@ TEST_F(SeveralCopies, TheNextStartOffersEachKilledCopysMemoOneAfterAnother) {
       testing::ScopedCurrentFolder inOther(other.path());
       MemoPad pad;
       FakeDialogs dialogs(kYes);
-      auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-      ASSERT_TRUE(journal) << name;
+      auto run = ShownRun(pad, dialogs, stateFolder);
+      ASSERT_TRUE(run->KeepsJournal()) << name;
       EXPECT_TRUE(dialogs.shown.empty()) << name;
-      journal->Remove();
+      // Nothing unsaved: the journal goes with the run.
+      run->DesktopSessionEnds();
     }
 
     MemoPad pad;
     FakeDialogs dialogs;
     dialogs.SetNextAnswers(c.answers);
-    auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-    ASSERT_TRUE(journal) << name;
+    auto run = ShownRun(pad, dialogs, stateFolder);
+    ASSERT_TRUE(run->KeepsJournal()) << name;
     ASSERT_EQ(dialogs.shown.size(), 2u) << name;
     EXPECT_EQ(dialogs.shown[1].text, kRestoreQuestion) << name;
     std::u16string expected;
@@ -367,7 +335,7 @@ TEST_F(SeveralCopies, TheNextStartOffersEachKilledCopysMemoOneAfterAnother) {
     // This run's journal holds both now; the other goes.
     EXPECT_EQ(Kept(1), Expected(pad)) << name;
     EXPECT_FALSE(std::filesystem::exists(Journal(2))) << name;
-    ASSERT_TRUE(RequestExit(pad, dialogs, journal.get(), [] {}));
+    ASSERT_EQ(run->RequestExit(), Session::Exit::kEnding);
     EXPECT_TRUE(NamesInFolder(stateFolder).empty()) << name;
     EXPECT_EQ(HiddenInMemoFolder(), std::vector<std::string>{}) << name;
     std::filesystem::remove("Mivona.dat");
@@ -382,8 +350,8 @@ TEST_F(SeveralCopies, AStoppedCopyKeepsItsJournal) {
   const std::string before = ReadBytes(Journal(1));
   MemoPad pad;
   FakeDialogs dialogs(kYes);
-  auto journal = RecoverLastRun(pad, dialogs, stateFolder);
-  ASSERT_TRUE(journal);
+  auto run = ShownRun(pad, dialogs, stateFolder);
+  ASSERT_TRUE(run->KeepsJournal());
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(JournalsBeside(place.first), (std::vector<int>{1, 2}));
   EXPECT_EQ(ReadBytes(Journal(1)), before);
@@ -402,7 +370,7 @@ TEST_F(SeveralCopies, TwoUsersInASharedFolderEachKeepAJournal) {
   // The first user's journal as the earlier version left it, held by a copy
   // of the earlier version on another machine.
   LeaveEarlierJournal({u"前の版", {}});
-  WriteBytes(SaveLock::LockPathOf(EarlierJournal()),
+  WriteBytes(LockFile::LockPathOf(EarlierJournal()),
              "user root\nhost desk-b\npid 1\ntime 2026-12-13T09:05:07Z\n");
   const fs::path nobodys = states.path() / "nobody";
   fs::create_directory(nobodys);
@@ -423,8 +391,8 @@ TEST_F(SeveralCopies, TwoUsersInASharedFolderEachKeepAJournal) {
         [&] {
           MemoPad pad;
           FakeDialogs dialogs(kYes);
-          auto journal = RecoverLastRun(pad, dialogs, state);
-          ASSERT_TRUE(journal);
+          auto run = ShownRun(pad, dialogs, state);
+          ASSERT_TRUE(run->KeepsJournal());
           ASSERT_EQ(dialogs.shown.size(), 1u);
           EXPECT_NE(pad.memo.Text().find(caller + u"様"), std::u16string::npos);
           EXPECT_EQ(pad.slots[kWho].Entries(), std::vector<std::u16string>{caller});
@@ -456,10 +424,10 @@ TEST_F(SeveralCopies, NoAnswerLeavesThatJournalAndTheRestAsTheyWere) {
     MemoPad pad;
     FakeDialogs dialogs;
     dialogs.SetNextAnswers(c.answers);
-    std::unique_ptr<RecoveryJournal> journal = RecoverLastRun(pad, dialogs, stateFolder);
+    auto run = ShownRun(pad, dialogs, stateFolder);
     EXPECT_EQ(dialogs.shown.size(), c.offered + 1) << c.name;
-    EndSession(pad, journal.get(), [] {});
-    journal.reset();
+    run->DesktopSessionEnds();
+    run.reset();
     for (int number = static_cast<int>(c.offered) + 1; number <= 3; ++number)
       EXPECT_EQ(ReadBytes(Journal(number)), before[number]) << c.name << " " << number;
     for (int number = 2; number <= static_cast<int>(c.offered); ++number)

@@ -1,20 +1,15 @@
-// The files layer's cases that only Windows has: attributes, the identity
-// that ReplaceFileW keeps, open files that cannot be removed, UTF-16 names,
-// processes by their handles.
+// Saving and reading files on Windows: attributes, the identity that ReplaceFileW keeps, open files that
+// cannot be removed, devices.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "files/file_io.h"
 #include "files/file_system.h"
-#include "files/native_names.h"
-#include "files/recovery_journal.h"
-#include "files/save_lock.h"
 #include "support/test_support.h"
 
 namespace mivona {
@@ -24,7 +19,6 @@ using testing::FromPathText;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
-
 std::wstring Wide(const std::string& path) { return FromPathText(path).wstring(); }
 
 std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
@@ -131,7 +125,7 @@ TEST(SaveFile, RemovesLeftoversButNotATemporaryFileThatIsOpen) {
                                     runningName};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(NamesIn(dir.path()), expected);
-  running->fd.Close();
+  running->file.Close();
   RemoveLeftovers(path);
   expected.erase(std::find(expected.begin(), expected.end(), runningName));
   EXPECT_EQ(NamesIn(dir.path()), expected);
@@ -151,116 +145,11 @@ TEST(SaveFile, AFileWithASecondNameIsWrittenInPlace) {
   }
 }
 
-// Windows' names are UTF-16: any name, code page 932 or not, is listed as
-// its text and found by it.
-TEST(NativeNames, NamesAreTheirOwnText) {
-  TempFolder dir;
-  const std::u16string root = dir.path().u16string();
-  for (const std::u16string& name : {std::u16string(u"メモ.txt"), std::u16string(u"€😀.txt")}) {
-    const std::string path = PathToNative(root + u"\\" + name);
-    ASSERT_TRUE(SaveFile(path, "x"));
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / std::filesystem::path(name))) << path;
-  }
-  std::filesystem::create_directory(dir.path() / std::filesystem::path(u"フォルダ"));
-  WriteBytes(dir / ".hidden", "x");
-  std::vector<FolderEntry> entries = ListFolder(root);
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-  ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0].name, u"€😀.txt");
-  EXPECT_EQ(entries[1].name, u"フォルダ");
-  EXPECT_TRUE(entries[1].folder);
-  EXPECT_EQ(entries[2].name, u"メモ.txt");
-  EXPECT_FALSE(entries[2].folder);
-}
-
 TEST(ReadRegularFile, RefusesAFolderAndADevice) {
   TempFolder dir;
   EXPECT_EQ(ReadRegularFile(testing::PathText(dir.path())).status, ReadStatus::kNotRegular);
   EXPECT_EQ(ReadRegularFile("NUL").status, ReadStatus::kNotRegular);
   EXPECT_EQ(ReadRegularFile(dir / "none").status, ReadStatus::kMissing);
-}
-
-// A process that is running, this one, and one that has ended.
-TEST(SaveLock, AProcessIsGoneOnceItHasEnded) {
-  EXPECT_FALSE(ProcessIsGone(static_cast<long>(::GetCurrentProcessId())));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  std::wstring command = L"cmd.exe /c exit 0";
-  ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                               nullptr, &startup, &process));
-  ::WaitForSingleObject(process.hProcess, INFINITE);
-  const long pid = static_cast<long>(process.dwProcessId);
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
-  EXPECT_TRUE(ProcessIsGone(pid));
-}
-
-TEST(SaveLock, TheLockFileNamesThisUserMachineAndProcess) {
-  TempFolder dir;
-  SaveLock lock(dir / "Mivona.dat");
-  ASSERT_TRUE(lock.TryAcquire());
-  const std::string owner = ReadBytes(lock.LockPath());
-  wchar_t machine[MAX_COMPUTERNAME_LENGTH + 1];
-  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-  ASSERT_TRUE(::GetComputerNameW(machine, &size));
-  EXPECT_NE(owner.find("host " + testing::PathText(std::filesystem::path(machine)) + "\n"), std::string::npos)
-      << owner;
-  EXPECT_NE(owner.find("pid " + std::to_string(::GetCurrentProcessId()) + "\n"), std::string::npos) << owner;
-  SaveLock second(dir / "Mivona.dat");
-  EXPECT_FALSE(second.TryAcquire());
-  lock.Release();
-  EXPECT_TRUE(second.TryAcquire());
-}
-
-// The journal is out of sight as Windows hides files, written anew or not,
-// and held by one copy at a time.
-TEST(RecoveryJournal, IsHiddenAndHeldByOneCopy) {
-  TempFolder dir;
-  const std::string path = dir / "j.journal";
-  auto journal = RecoveryJournal::Open(path);
-  ASSERT_TRUE(journal);
-  EXPECT_TRUE(InfoOf(path).dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
-  MemoPad pad;
-  pad.memo.Set(u"折り返し");
-  ASSERT_TRUE(journal->Describe(pad));
-  EXPECT_TRUE(InfoOf(path).dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) << "written anew";
-  EXPECT_EQ(ParseJournal(ReadBytes(path)).memo, u"折り返し");
-  RecoveryJournal::Refusal refusal{};
-  EXPECT_FALSE(RecoveryJournal::Open(path, {}, &refusal));
-  EXPECT_EQ(refusal, RecoveryJournal::Refusal::kHeldElsewhere);
-  // Removed while it is held, it is gone once it is let go.
-  journal->Remove();
-  EXPECT_FALSE(std::filesystem::exists(FromPathText(path)));
-  EXPECT_TRUE(RecoveryJournal::Open(path));
-}
-
-// The journals are kept in the known folder of the user's local application
-// data, in Mivona there.
-TEST(StateFolder, IsMivonaInTheUsersLocalApplicationData) {
-  const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
-  ASSERT_NE(local, nullptr);
-  EXPECT_EQ(UserStateFolder(), testing::PathText(std::filesystem::path(local) / "Mivona"));
-}
-
-// Every way of naming a folder gives one whole path: with either separator,
-// in any case, by a relative path, and the way the file system writes it.
-TEST(StateFolder, AFolderHasOneWholePathHoweverItIsNamed) {
-  TempFolder dir;
-  std::filesystem::create_directory(dir.path() / "Memo");
-  const std::string full = FullFolderPath(dir / "Memo");
-  ASSERT_FALSE(full.empty());
-  EXPECT_EQ(full.rfind("\\\\?\\", 0), std::string::npos) << full;
-  std::string slashes = dir / "Memo";
-  std::replace(slashes.begin(), slashes.end(), '\\', '/');
-  std::string lower = dir / "Memo";
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-  for (const std::string& name : {slashes, lower, dir / "Memo\\..\\Memo\\"})
-    EXPECT_EQ(FullFolderPath(name), full) << name;
-  const testing::ScopedCurrentFolder inDir(dir.path() / "Memo");
-  EXPECT_EQ(FullFolderPath("."), full);
-  EXPECT_EQ(FullFolderPath(dir / "Missing"), "");
 }
 
 }  // namespace
